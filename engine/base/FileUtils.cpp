@@ -1,0 +1,146 @@
+#include "engine/base/FileUtils.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace engine {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string withSlash(std::string path) {
+    if (!path.empty() && path.back() != '/') path.push_back('/');
+    return path;
+}
+
+std::string defaultWritablePath() {
+    if (const char* dir = std::getenv("KVLMA_WRITABLE_DIR"); dir && *dir) return withSlash(dir);
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return withSlash(std::string(xdg) + "/kvlma");
+    if (const char* home = std::getenv("HOME"); home && *home) return withSlash(std::string(home) + "/.local/share/kvlma");
+    return "./kvlma-data/";
+}
+
+}  // namespace
+
+FileUtils::FileUtils() = default;
+
+FileUtils* FileUtils::getInstance() {
+    static FileUtils* instance = new FileUtils;
+    return instance;
+}
+
+void FileUtils::addSearchPath(const std::string& path, bool front) {
+    const std::string p = withSlash(path);
+    if (front)
+        searchPaths_.insert(searchPaths_.begin(), p);
+    else
+        searchPaths_.push_back(p);
+}
+
+void FileUtils::setSearchPaths(const std::vector<std::string>& paths) {
+    searchPaths_.clear();
+    for (const auto& p : paths) searchPaths_.push_back(withSlash(p));
+}
+
+std::string FileUtils::fullPathForFilename(const std::string& filename) const {
+    if (filename.empty()) return "";
+    if (filename.front() == '/') return isFileExist(filename) ? filename : "";
+    for (const auto& dir : searchPaths_) {
+        const std::string candidate = dir + filename;
+        if (isFileExist(candidate)) return candidate;
+    }
+    return isFileExist(filename) ? filename : "";
+}
+
+std::string FileUtils::getWritablePath() const {
+    return writablePath_.empty() ? defaultWritablePath() : writablePath_;
+}
+
+void FileUtils::setWritablePath(const std::string& path) {
+    writablePath_ = withSlash(path);
+    if (!writablePath_.empty()) createDirectory(writablePath_);
+}
+
+bool FileUtils::isFileExist(const std::string& path) const {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+bool FileUtils::isDirectoryExist(const std::string& path) const {
+    std::error_code ec;
+    return fs::is_directory(path, ec);
+}
+
+std::int64_t FileUtils::getFileSize(const std::string& path) const {
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    return ec ? -1 : static_cast<std::int64_t>(size);
+}
+
+std::optional<std::string> FileUtils::readFile(const std::string& path) const {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::string FileUtils::getStringFromFile(const std::string& filename) const {
+    const std::string full = fullPathForFilename(filename);
+    if (full.empty()) return "";
+    return readFile(full).value_or("");
+}
+
+bool FileUtils::writeStringToFile(const std::string& data, const std::string& path) const {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    out.flush();
+    return static_cast<bool>(out);
+}
+
+bool FileUtils::writeStringToFileAtomically(const std::string& data, const std::string& path) const {
+    const std::string temp = path + ".tmp";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    std::size_t written = 0;
+    while (written < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + written, data.size() - written);
+        if (n <= 0) {
+            ::close(fd);
+            ::unlink(temp.c_str());
+            return false;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    if (!synced || std::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool FileUtils::createDirectory(const std::string& path) const {
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    return isDirectoryExist(path);
+}
+
+bool FileUtils::removeFile(const std::string& path) const {
+    std::error_code ec;
+    return fs::remove(path, ec);
+}
+
+bool FileUtils::renameFile(const std::string& from, const std::string& to) const {
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+}  // namespace engine

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Files as the game sees them: search paths for assets (the last added is searched first), the
+// writable folder for databases and downloads, and plain file operations.
+namespace engine {
+
+class FileUtils {
+public:
+    static FileUtils* getInstance();
+
+    // Search paths. A relative search path is taken as it is (relative to the working folder).
+    // Each path is kept with a trailing separator.
+    void addSearchPath(const std::string& path, bool front = true);
+    void setSearchPaths(const std::vector<std::string>& paths);
+    const std::vector<std::string>& getSearchPaths() const { return searchPaths_; }
+
+    // The first search path holding the file, then the name itself; "" when nothing exists.
+    // An absolute name is returned as it is when it exists.
+    std::string fullPathForFilename(const std::string& filename) const;
+    bool isFileExistOnSearchPaths(const std::string& filename) const { return !fullPathForFilename(filename).empty(); }
+
+    // The writable folder, always with its trailing separator. It is created when set.
+    std::string getWritablePath() const;
+    void setWritablePath(const std::string& path);
+
+    // Plain files (paths taken as they are).
+    bool isFileExist(const std::string& path) const;
+    bool isDirectoryExist(const std::string& path) const;
+    // -1 when the file does not exist.
+    std::int64_t getFileSize(const std::string& path) const;
+    std::optional<std::string> readFile(const std::string& path) const;
+    // Resolves through the search paths; "" when missing.
+    std::string getStringFromFile(const std::string& filename) const;
+    // Truncates and writes.
+    bool writeStringToFile(const std::string& data, const std::string& path) const;
+    // Writes a temp file beside the target, syncs it and renames it over the target.
+    bool writeStringToFileAtomically(const std::string& data, const std::string& path) const;
+    bool createDirectory(const std::string& path) const;  // with parents
+    bool removeFile(const std::string& path) const;
+    bool renameFile(const std::string& from, const std::string& to) const;
+
+private:
+    FileUtils();
+    std::vector<std::string> searchPaths_;
+    std::string writablePath_;
+};
+
+}  // namespace engine

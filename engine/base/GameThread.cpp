@@ -1,0 +1,45 @@
+#include "engine/base/GameThread.h"
+
+#include <deque>
+#include <mutex>
+
+namespace engine {
+namespace {
+
+struct Queue {
+    std::mutex mutex;
+    std::deque<std::function<void()>> tasks;
+};
+
+Queue& queue() {
+    static Queue* q = new Queue;  // never destroyed: workers may still post while the process exits
+    return *q;
+}
+
+}  // namespace
+
+void runOnGameThread(std::function<void()> task) {
+    if (!task) return;
+    auto& q = queue();
+    std::lock_guard lock(q.mutex);
+    q.tasks.push_back(std::move(task));
+}
+
+std::size_t drainGameThreadTasks() {
+    auto& q = queue();
+    std::deque<std::function<void()>> batch;
+    {
+        std::lock_guard lock(q.mutex);
+        batch.swap(q.tasks);
+    }
+    for (auto& task : batch) task();
+    return batch.size();
+}
+
+std::size_t pendingGameThreadTasks() {
+    auto& q = queue();
+    std::lock_guard lock(q.mutex);
+    return q.tasks.size();
+}
+
+}  // namespace engine
