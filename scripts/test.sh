@@ -8,5 +8,5 @@ shift || true
 extra=()
 if [ "${CI:-}" = "true" ]; then extra+=(-DKVLMA_WERROR=ON); fi
 cmake --preset "$preset" "${extra[@]}" >/dev/null
-cmake --build --preset "$preset"
-ctest --preset "$preset" "$@"
+cmake --build --preset "$preset" ${KVLMA_JOBS:+-j "$KVLMA_JOBS"}
+ctest --preset "$preset" ${KVLMA_JOBS:+-j "$KVLMA_JOBS"} "$@"
