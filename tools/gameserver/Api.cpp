@@ -15,8 +15,8 @@ namespace {
 using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
 
 // The thirteen profile figures the game sends with every user update.
-const char* const kProfileFields[] = {"name",   "language",     "job",  "world",   "level", "stage",    "ad",
-                                      "player_level", "gold", "diamond", "hope",  "portrait", "dismissed"};
+const char* const kProfileFields[] = {"name",         "language", "job",     "world", "level",    "stage",    "ad",
+                                      "player_level", "gold",     "diamond", "hope",  "portrait", "dismissed"};
 
 constexpr std::size_t kTopRankCount = 10;
 
@@ -105,8 +105,8 @@ void writeEvent(Writer& w, const RankingEvent& event, std::int64_t at) {
 }
 
 // The ranking answer ("api/ranking", "api/ranking/join") and the result answer ("api/ranking/log").
-void writeRankingData(Writer& w, const RankingEvent* event, const std::vector<Standing>& standings,
-                      std::int64_t userId, std::int64_t at) {
+void writeRankingData(Writer& w, const RankingEvent* event, const std::vector<Standing>& standings, std::int64_t userId,
+                      std::int64_t at) {
     const Standing* mine = nullptr;
     for (const auto& standing : standings) {
         if (standing.userId == userId) mine = &standing;
@@ -191,34 +191,56 @@ Api::Api(GameStore& store, std::filesystem::path assetDir) : store_(store), asse
 
 Answer Api::handle(const RecordedRequest& request) {
     switch (request.endpoint) {
-        case Endpoint::Catalog: return catalog();
-        case Endpoint::Asset: return asset(request.path);
-        case Endpoint::UserCreate: return createUser(request);
-        case Endpoint::DiamondLog: return diamondLog(request);
-        case Endpoint::BackupDownload: return backupDownload(request);
-        case Endpoint::ReceiptValidate: return receiptValidate(request);
-        case Endpoint::Unmatched: return notFound();
-        default: break;
+        case Endpoint::Catalog:
+            return catalog();
+        case Endpoint::Asset:
+            return asset(request.path);
+        case Endpoint::UserCreate:
+            return createUser(request);
+        case Endpoint::DiamondLog:
+            return diamondLog(request);
+        case Endpoint::BackupDownload:
+            return backupDownload(request);
+        case Endpoint::ReceiptValidate:
+            return receiptValidate(request);
+        case Endpoint::Unmatched:
+            return notFound();
+        default:
+            break;
     }
     // Every other endpoint belongs to a user: a missing or unknown token is refused.
     const std::string token = request.queryValue("token").value_or("");
     const auto userId = store_.userForToken(token);
     if (!userId) return ng("invalid_token");
     switch (request.endpoint) {
-        case Endpoint::UserGet: return getUser(*userId);
-        case Endpoint::UserUpdate: return updateUser(*userId, request);
-        case Endpoint::UserSavedata: return uploadSavedata(*userId, request);
-        case Endpoint::Compensation: return compensation(*userId);
-        case Endpoint::Overwrite: return overwrite(*userId);
-        case Endpoint::RankingInfo: return rankingInfo(*userId);
-        case Endpoint::RankingRewardIds: return rankingRewardIds(*userId);
-        case Endpoint::RankingLog: return rankingLog(*userId, request);
-        case Endpoint::RankingReward: return rankingReward(*userId, request);
-        case Endpoint::RankingJoin: return rankingJoin(*userId, request);
-        case Endpoint::RankingScore: return rankingScore(*userId, request);
-        case Endpoint::BackupUpdated: return backupUpdated(*userId, token);
-        case Endpoint::BackupUpload: return backupUpload(*userId, token, request);
-        default: return notFound();
+        case Endpoint::UserGet:
+            return getUser(*userId);
+        case Endpoint::UserUpdate:
+            return updateUser(*userId, request);
+        case Endpoint::UserSavedata:
+            return uploadSavedata(*userId, request);
+        case Endpoint::Compensation:
+            return compensation(*userId);
+        case Endpoint::Overwrite:
+            return overwrite(*userId);
+        case Endpoint::RankingInfo:
+            return rankingInfo(*userId);
+        case Endpoint::RankingRewardIds:
+            return rankingRewardIds(*userId);
+        case Endpoint::RankingLog:
+            return rankingLog(*userId, request);
+        case Endpoint::RankingReward:
+            return rankingReward(*userId, request);
+        case Endpoint::RankingJoin:
+            return rankingJoin(*userId, request);
+        case Endpoint::RankingScore:
+            return rankingScore(*userId, request);
+        case Endpoint::BackupUpdated:
+            return backupUpdated(*userId, token);
+        case Endpoint::BackupUpload:
+            return backupUpload(*userId, token, request);
+        default:
+            return notFound();
     }
 }
 

@@ -24,13 +24,20 @@ std::optional<BodyFault> bodyFromName(std::string_view text) {
 
 std::string_view bodyFaultName(BodyFault body) {
     switch (body) {
-        case BodyFault::None: return "none";
-        case BodyFault::Html: return "html";
-        case BodyFault::Empty: return "empty";
-        case BodyFault::Binary: return "binary";
-        case BodyFault::Custom: return "custom";
-        case BodyFault::Truncated: return "truncated";
-        case BodyFault::Disconnect: return "disconnect";
+        case BodyFault::None:
+            return "none";
+        case BodyFault::Html:
+            return "html";
+        case BodyFault::Empty:
+            return "empty";
+        case BodyFault::Binary:
+            return "binary";
+        case BodyFault::Custom:
+            return "custom";
+        case BodyFault::Truncated:
+            return "truncated";
+        case BodyFault::Disconnect:
+            return "disconnect";
     }
     return "none";
 }

@@ -218,13 +218,19 @@ struct GameServer::Impl {
         if (fault && fault->replacesAnswer()) {
             answer.status = fault->status != 0 ? fault->status : 200;
             switch (fault->body) {
-                case BodyFault::Empty: answer = {answer.status, "text/plain", ""}; break;
-                case BodyFault::Binary: answer = {answer.status, "application/octet-stream", binaryBody()}; break;
+                case BodyFault::Empty:
+                    answer = {answer.status, "text/plain", ""};
+                    break;
+                case BodyFault::Binary:
+                    answer = {answer.status, "application/octet-stream", binaryBody()};
+                    break;
                 case BodyFault::Custom:
                     answer = {answer.status, fault->contentType.empty() ? "application/json" : fault->contentType,
                               fault->customBody};
                     break;
-                default: answer = {answer.status, "text/html", kHtmlPage}; break;
+                default:
+                    answer = {answer.status, "text/html", kHtmlPage};
+                    break;
             }
         } else {
             try {
@@ -280,7 +286,8 @@ GameServer::GameServer(ServerOptions options) : impl_(std::make_unique<Impl>(std
     if (impl_->options.dataDir.empty()) throw std::invalid_argument("the game server needs a data folder");
     std::filesystem::create_directories(impl_->options.dataDir);
     Impl* impl = impl_.get();
-    impl_->store = std::make_unique<GameStore>(impl_->options.dataDir / "gameserver.db", [impl] { return impl->now(); });
+    impl_->store =
+        std::make_unique<GameStore>(impl_->options.dataDir / "gameserver.db", [impl] { return impl->now(); });
     impl_->api = std::make_unique<Api>(*impl_->store, impl_->options.assetDir);
 }
 

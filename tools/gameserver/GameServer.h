@@ -39,8 +39,8 @@ struct FilePart {
 struct RecordedRequest {
     Endpoint endpoint = Endpoint::Unmatched;
     std::string method;
-    std::string path;      // as sent, without the query
-    std::string rawQuery;  // everything after "?", as sent
+    std::string path;                                        // as sent, without the query
+    std::string rawQuery;                                    // everything after "?", as sent
     std::vector<std::pair<std::string, std::string>> query;  // decoded, in the order sent
     std::vector<std::pair<std::string, std::string>> form;   // form parts (multipart or url-encoded body)
     std::vector<FilePart> files;                             // multipart parts that carry a file name

@@ -381,7 +381,8 @@ std::vector<DiamondLogRecord> GameStore::diamondLogs() {
 std::int64_t GameStore::addRankingEvent(const RankingEvent& event) {
     std::lock_guard lock(mutex_);
     Transaction transaction(*this);
-    Statement insert(db_, "INSERT INTO ranking_events (id, type, start_at, end_at, aggregate_at) VALUES (?, ?, ?, ?, ?)");
+    Statement insert(db_,
+                     "INSERT INTO ranking_events (id, type, start_at, end_at, aggregate_at) VALUES (?, ?, ?, ?, ?)");
     insert.bind(1, event.id > 0 ? std::optional<std::int64_t>(event.id) : std::nullopt)
         .bind(2, std::int64_t{event.type})
         .bind(3, event.startAt)

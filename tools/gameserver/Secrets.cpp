@@ -81,8 +81,8 @@ std::string tokenDigest(std::string_view token) {
 std::string hashPassword(std::string_view password, std::string_view salt) {
     std::string out(32, '\0');
     if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), bytesOf(salt),
-                          static_cast<int>(salt.size()), kPasswordIterations, EVP_sha256(), static_cast<int>(out.size()),
-                          reinterpret_cast<unsigned char*>(out.data())) != 1) {
+                          static_cast<int>(salt.size()), kPasswordIterations, EVP_sha256(),
+                          static_cast<int>(out.size()), reinterpret_cast<unsigned char*>(out.data())) != 1) {
         throw std::runtime_error("PBKDF2 failed");
     }
     return out;

@@ -86,8 +86,8 @@ int main(int argc, char** argv) {
             const auto colon = text->find(':');
             const auto endpoint = gameserver::endpointFromName(text->substr(0, colon));
             std::string error = "missing settings";
-            const auto fault = colon == std::string::npos ? std::nullopt
-                                                          : gameserver::parseFault(text->substr(colon + 1), &error);
+            const auto fault =
+                colon == std::string::npos ? std::nullopt : gameserver::parseFault(text->substr(colon + 1), &error);
             if (!endpoint || !fault) {
                 std::cerr << "gameserver: bad --fault " << *text << (endpoint ? ": " + error : ": unknown endpoint")
                           << '\n';
@@ -120,8 +120,8 @@ int main(int argc, char** argv) {
 
         while (stopRequested == 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            if (idleSeconds > 0 && std::chrono::steady_clock::now() - server.lastActivity() >
-                                       std::chrono::seconds(idleSeconds)) {
+            if (idleSeconds > 0 &&
+                std::chrono::steady_clock::now() - server.lastActivity() > std::chrono::seconds(idleSeconds)) {
                 std::cerr << "gameserver: idle for " << idleSeconds << " s, stopping\n";
                 break;
             }

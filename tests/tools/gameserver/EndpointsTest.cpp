@@ -21,10 +21,12 @@ TEST_F(Endpoints, PathsMatchExactlyAndEverythingElseIsUnmatched) {
         const char* method;
         const char* path;
     };
-    const Case cases[] = {{"GET", "/api/savedata/"},      {"GET", "/api/user"},         {"POST", "/api/user"},
-                          {"GET", "/api/user/update/"},   {"POST", "/api/savedata"},    {"GET", "/api/ranking/"},
-                          {"POST", "/api/diamondlog"},    {"GET", "/api/receipt/validate"}, {"PUT", "/api/user/"},
-                          {"DELETE", "/api/backupsavedata"}, {"GET", "/catalog.json/"}, {"GET", "/assets/"}};
+    const Case cases[] = {{"GET", "/api/savedata/"},   {"GET", "/api/user"},
+                          {"POST", "/api/user"},       {"GET", "/api/user/update/"},
+                          {"POST", "/api/savedata"},   {"GET", "/api/ranking/"},
+                          {"POST", "/api/diamondlog"}, {"GET", "/api/receipt/validate"},
+                          {"PUT", "/api/user/"},       {"DELETE", "/api/backupsavedata"},
+                          {"GET", "/catalog.json/"},   {"GET", "/assets/"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.method) + " " + c.path);
         httplib::Result result = std::string(c.method) == "GET"    ? client_->Get(c.path)
@@ -46,11 +48,12 @@ TEST_F(Endpoints, EveryUserEndpointRefusesAMissingEmptyOrUnknownToken) {
         const char* method;
         const char* path;
     };
-    const Route routes[] = {{"GET", "/api/user/"},         {"POST", "/api/user/update/"}, {"POST", "/api/user/savedata/"},
-                            {"GET", "/api/compensation/"}, {"GET", "/api/savedata"},      {"GET", "/api/ranking"},
-                            {"GET", "/api/ranking/reward"}, {"GET", "/api/ranking/log"},  {"POST", "/api/ranking/reward"},
-                            {"POST", "/api/ranking/join"}, {"POST", "/api/ranking/score"},
-                            {"GET", "/api/backupsavedata/updated"}, {"POST", "/api/backupsavedata"}};
+    const Route routes[] = {
+        {"GET", "/api/user/"},          {"POST", "/api/user/update/"},  {"POST", "/api/user/savedata/"},
+        {"GET", "/api/compensation/"},  {"GET", "/api/savedata"},       {"GET", "/api/ranking"},
+        {"GET", "/api/ranking/reward"}, {"GET", "/api/ranking/log"},    {"POST", "/api/ranking/reward"},
+        {"POST", "/api/ranking/join"},  {"POST", "/api/ranking/score"}, {"GET", "/api/backupsavedata/updated"},
+        {"POST", "/api/backupsavedata"}};
     const std::vector<Pairs> tokens = {{}, {{"token", ""}}, {{"token", "0123456789abcdef"}}};
     for (const auto& route : routes) {
         for (const auto& query : tokens) {
@@ -95,9 +98,9 @@ TEST_F(Endpoints, BanFlagProfileAndSavedataBelongToTheTokensUser) {
     server_->store().setBanned(user.id, true);
     EXPECT_EQ(get("/api/user/", {{"token", user.token}})->body, R"({"status":"ok","data":{"ban":"1"}})");
 
-    const Pairs profile = {{"name", "Hero"},         {"language", "1"},  {"job", "2"},       {"world", "3"},
-                           {"level", "25"},          {"stage", "4"},     {"ad", "0"},        {"player_level", "60"},
-                           {"gold", "1.23M"},        {"diamond", "880"}, {"hope", "12"},     {"portrait", "5"},
+    const Pairs profile = {{"name", "Hero"},  {"language", "1"},  {"job", "2"},   {"world", "3"},
+                           {"level", "25"},   {"stage", "4"},     {"ad", "0"},    {"player_level", "60"},
+                           {"gold", "1.23M"}, {"diamond", "880"}, {"hope", "12"}, {"portrait", "5"},
                            {"dismissed", "1"}};
     auto updated = post("/api/user/update/", {{"token", user.token}}, profile);
     EXPECT_NE(updated->body.find("\"ok\""), std::string::npos);
@@ -128,8 +131,9 @@ TEST_F(Endpoints, CompensationAndOverwritesAreDeliveredOnceInOrder) {
     server_->store().addOverwrite(user.id, {"cpp_int", "gold", "123456789012345678901234567890"});
     server_->store().addOverwrite(user.id, {"text", "npc_name_0", "名前 \"x\""});
 
-    EXPECT_EQ(get("/api/compensation/", {{"token", user.token}})->body,
-              R"({"status":"ok","data":[{"diamond":"500","is_pay_diamond":"1"},{"diamond":"30","is_pay_diamond":"0"}]})");
+    EXPECT_EQ(
+        get("/api/compensation/", {{"token", user.token}})->body,
+        R"({"status":"ok","data":[{"diamond":"500","is_pay_diamond":"1"},{"diamond":"30","is_pay_diamond":"0"}]})");
     EXPECT_EQ(get("/api/compensation/", {{"token", user.token}})->body, R"({"status":"ok","data":[]})");
     EXPECT_EQ(server_->store().pendingCompensations(other.id), 1u);
 
@@ -160,8 +164,8 @@ TEST_F(Endpoints, DiamondLogKeepsEveryRecordAlsoWithoutAKnownToken) {
 
 TEST_F(Endpoints, ReceiptsValidateOnceAndRefuseIncompleteOnes) {
     const NewUser user = newUser();
-    const Pairs receipt = {{"os", "2"}, {"receipt", R"({"orderId":"GPA.1"})"}, {"signature", "c2ln"},
-                           {"transaction_id", "GPA.1"}};
+    const Pairs receipt = {
+        {"os", "2"}, {"receipt", R"({"orderId":"GPA.1"})"}, {"signature", "c2ln"}, {"transaction_id", "GPA.1"}};
     EXPECT_EQ(post("/api/receipt/validate", {{"token", user.token}}, receipt)->body,
               R"({"status":"ok","data":{"transaction_id":"GPA.1"}})");
     EXPECT_EQ(reason(post("/api/receipt/validate", {{"token", user.token}}, receipt)), "duplicate_transaction");

@@ -128,10 +128,10 @@ TEST(Program, StopsOnSigtermAndTakesFaultFlags) {
 
 TEST(Program, RefusesBadFlags) {
     kvlma::test::TempDir temp;
-    for (std::vector<std::string> args : {std::vector<std::string>{"--fault", "nowhere:status=500"},
-                                          std::vector<std::string>{"--fault", "ranking:status=9"},
-                                          std::vector<std::string>{"--port", "http"},
-                                          std::vector<std::string>{"--idle-seconds"}}) {
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"--fault", "nowhere:status=500"},
+          std::vector<std::string>{"--fault", "ranking:status=9"}, std::vector<std::string>{"--port", "http"},
+          std::vector<std::string>{"--idle-seconds"}}) {
         Program program(temp, args);
         EXPECT_EQ(program.waitExit(10s), 2) << args[0];
     }

@@ -65,7 +65,8 @@ protected:
                          const std::vector<Upload>& files = {}) const {
         httplib::MultipartFormDataItems items;
         for (const auto& [name, value] : form) items.push_back({name, value, "", ""});
-        for (const auto& file : files) items.push_back({file.name, file.bytes, file.filename, "application/octet-stream"});
+        for (const auto& file : files)
+            items.push_back({file.name, file.bytes, file.filename, "application/octet-stream"});
         if (items.empty()) return client_->Post(withQuery(path, query));
         return client_->Post(withQuery(path, query), items);
     }

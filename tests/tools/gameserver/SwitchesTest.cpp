@@ -111,13 +111,19 @@ TEST_F(Switches, ReplacedBodiesComeAsScripted) {
         EXPECT_EQ(result->status, c.status);
         EXPECT_EQ(result->get_header_value("Content-Type"), c.contentType);
         switch (c.body) {
-            case BodyFault::Html: EXPECT_TRUE(result->body.starts_with("<!DOCTYPE html>")); break;
-            case BodyFault::Empty: EXPECT_EQ(result->body, ""); break;
+            case BodyFault::Html:
+                EXPECT_TRUE(result->body.starts_with("<!DOCTYPE html>"));
+                break;
+            case BodyFault::Empty:
+                EXPECT_EQ(result->body, "");
+                break;
             case BodyFault::Binary:
                 EXPECT_EQ(result->body[0], '\0');
                 EXPECT_TRUE(json(result).HasParseError());
                 break;
-            default: EXPECT_EQ(result->body, R"({"status":"ok","data":[]})"); break;
+            default:
+                EXPECT_EQ(result->body, R"({"status":"ok","data":[]})");
+                break;
         }
         EXPECT_EQ(pending(), 1u);
     }
