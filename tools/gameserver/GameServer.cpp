@@ -1,3 +1,4 @@
+#include <chrono>
 #include "tools/gameserver/GameServer.h"
 
 #include <httplib.h>
@@ -319,6 +320,11 @@ int GameServer::start() {
     impl_->lastActivityNanos = steadyNanos();
     httplib::Server* http = impl_->http.get();
     impl_->listener = std::thread([http] { http->listen_after_bind(); });
+    // httplib's stop() only ends a listener that is already running: a stop() that came before
+    // the loop started would leave it blocked for good. Return once the loop is up.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!http->is_running() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return port;
 }
 
