@@ -7,7 +7,8 @@
 #include "game/core/SQLite.h"
 
 // The process-wide registry of database connections, one per file path. A connection it opens
-// is inside a transaction at once; nothing reaches the file until its owner commits.
+// is inside a transaction at once; nothing reaches the file until its owner commits. The registry
+// lives until the process ends.
 class SQLiteManager {
 public:
     struct SQLiteManagerDeleter {
@@ -27,5 +28,4 @@ private:
     ~SQLiteManager() = default;
 
     std::map<std::string, std::unique_ptr<SQLite>> databases;
-    static std::unique_ptr<SQLiteManager, SQLiteManagerDeleter> instance;
 };
