@@ -153,3 +153,27 @@ TEST_F(SqliteWrapper, RegistryKeepsOneConnectionPerPathInsideATransaction) {
 }
 
 }  // namespace
+
+namespace {
+
+// The reference databases of the page codec, read through the wrapper.
+TEST_F(SqliteWrapper, EveryCodecFixtureOpensThroughTheWrapper) {
+    for (const std::string name : {"aes128_v31_p1024", "aes128_v31_p4096", "aes128_legacy_p1024", "aes128_legacy_p4096"}) {
+        const std::string copy = path(name + ".db");
+        std::filesystem::copy_file(kvlma::test::fixturePath("codec/" + name + ".db"), copy);
+        SQLite db(copy, "0123456789abcdefghijklmnopqrstuv");
+        auto ints = db.prepare("SELECT value FROM savedata_int WHERE key = ?");
+        ints->bind_index(1, "gold");
+        ASSERT_TRUE(ints->exec()) << name;
+        EXPECT_EQ(ints->column_int("value"), 1234) << name;
+        auto texts = db.prepare("SELECT key, value FROM savedata_text ORDER BY key");
+        ASSERT_TRUE(texts->exec());
+        EXPECT_EQ(texts->column_string("value"), "Héro") << name;
+        ASSERT_TRUE(texts->exec());
+        EXPECT_EQ(texts->column_string("value"), "abc-123") << name;
+    }
+    SQLite wrong(path("aes128_v31_p1024.db"), kKey);
+    EXPECT_EQ(thrownText([&] { wrong.prepare("SELECT * FROM savedata_int"); }), "file is not a database");
+}
+
+}  // namespace
