@@ -22,7 +22,8 @@ class AppSettingInit : public SaveStoreTest {
 protected:
     static std::string queuePath() { return KvlAPI::getRequestQueueDbPath(); }
     static std::vector<std::string> schema(const std::string& path) {
-        return query(path, "SELECT sql FROM sqlite_master WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite_%' ORDER BY rowid");
+        return query(path,
+                     "SELECT sql FROM sqlite_master WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite_%' ORDER BY rowid");
     }
 };
 
@@ -39,11 +40,11 @@ TEST_F(AppSettingInit, AFreshFolderGetsExactlyTheSaveAndQueueSchemas) {
     EXPECT_TRUE(AppSetting::isSaveDbPresent());
     EXPECT_EQ(schema(savePath()), kSaveSchema);
 
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{
-                               savePath() + " not found", "create new save db", "---------- savedata ----------",
-                               savePath(), "------------------------------", queuePath() + " not found",
-                               "create new log db", "---------- logdata ----------", queuePath(),
-                               "------------------------------"}));
+    EXPECT_EQ(log.lines(),
+              (std::vector<std::string>{
+                  savePath() + " not found", "create new save db", "---------- savedata ----------", savePath(),
+                  "------------------------------", queuePath() + " not found", "create new log db",
+                  "---------- logdata ----------", queuePath(), "------------------------------"}));
 }
 
 TEST_F(AppSettingInit, ASecondStartChangesNothing) {
@@ -93,7 +94,8 @@ TEST_F(AppSettingInit, TheSavedFileDecryptsToADatabaseStockSqliteReads) {
     const std::string encrypted = readFile(savePath());
     ASSERT_NE(encrypted.compare(0, 15, "SQLite format 3"), 0);
     const sqlcodec::Key key = sqlcodec::deriveKey(savetest::kTestKey);
-    const std::size_t pageSize = sqlcodec::pageSizeOfEncrypted(key, reinterpret_cast<const std::uint8_t*>(encrypted.data()));
+    const std::size_t pageSize =
+        sqlcodec::pageSizeOfEncrypted(key, reinterpret_cast<const std::uint8_t*>(encrypted.data()));
     ASSERT_GT(pageSize, 0u);
     std::string plain(encrypted.size(), '\0');
     for (std::size_t p = 0; p * pageSize < encrypted.size(); ++p) {

@@ -101,8 +101,8 @@ TEST_F(CrashSave, EveryKillLeavesTheLastCommittedFlush) {
     std::mt19937 random(20261227);
     std::uniform_int_distribution<int> delayMicros(0, 25'000);
 
-    int inFile = 0;        // the flush the file held after the previous kill
-    int killsInCommit = 0; // kills that landed between a flush's start and its commit
+    int inFile = 0;         // the flush the file held after the previous kill
+    int killsInCommit = 0;  // kills that landed between a flush's start and its commit
     for (int kill = 0; kill < kKills; ++kill) {
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
