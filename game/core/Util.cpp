@@ -86,7 +86,7 @@ int Util::getLang(unsigned int code) {
 
 double Util::now() { return nowTimePoint; }
 
-void Util::updateNow() { nowTimePoint = static_cast<double>(engine::nowNanos()) / 1e9; }
+void Util::updateNow() { nowTimePoint = engine::nowSeconds(); }
 
 std::uint32_t Util::random() {
     if (!mt) mt = std::make_unique<std::mt19937>(engine::randomDevice());
