@@ -31,7 +31,8 @@ TimeManager::TimeManager() : points(TIME_POINT_COUNT, kNeverSet) {}
 void TimeManager::init() {
     SaveDataManager* store = SaveDataManager::getInstance();
     points.assign(TIME_POINT_COUNT, kNeverSet);
-    for (TimePointType type = 0; type < TIME_POINT_COUNT; ++type) points[type] = toSeconds(store->getTimePoint(keyOf(type)));
+    for (TimePointType type = 0; type < TIME_POINT_COUNT; ++type)
+        points[type] = toSeconds(store->getTimePoint(keyOf(type)));
 }
 
 double TimeManager::getTimePoint(TimePointType type) const {

@@ -108,9 +108,12 @@ TEST_F(TimePoints, FramesAddTruncatedMillisecondsInSinglePrecision) {
 }
 
 TEST_F(TimePoints, InitReloadsTheStoredPointsAndShortcutsNameTheirNumbers) {
-    store()->setTimePoint(SaveKeys::withId(SaveKeys::TIME_POINT_, 13), SaveDataManager::TimePoint(std::chrono::seconds(7)));
-    store()->setTimePoint(SaveKeys::withId(SaveKeys::TIME_POINT_, 33), SaveDataManager::TimePoint(std::chrono::seconds(9)));
-    store()->setTimePoint(SaveKeys::withId(SaveKeys::TIME_POINT_, 15), SaveDataManager::TimePoint(std::chrono::seconds(11)));
+    store()->setTimePoint(SaveKeys::withId(SaveKeys::TIME_POINT_, 13),
+                          SaveDataManager::TimePoint(std::chrono::seconds(7)));
+    store()->setTimePoint(SaveKeys::withId(SaveKeys::TIME_POINT_, 33),
+                          SaveDataManager::TimePoint(std::chrono::seconds(9)));
+    store()->setTimePoint(SaveKeys::withId(SaveKeys::TIME_POINT_, 15),
+                          SaveDataManager::TimePoint(std::chrono::seconds(11)));
     time->init();
     EXPECT_DOUBLE_EQ(time->getSkillDelayStartTime(7), 7);
     EXPECT_DOUBLE_EQ(time->getNpcHealTime(10), 9);
@@ -118,7 +121,7 @@ TEST_F(TimePoints, InitReloadsTheStoredPointsAndShortcutsNameTheirNumbers) {
     EXPECT_DOUBLE_EQ(time->getSkillEffectStartTime(1), -1);
 
     time->setSkillDelayStartTime(2, 1234.9);  // point 3
-    time->setNpcHealTime(2, 77);                // point 17
+    time->setNpcHealTime(2, 77);              // point 17
     EXPECT_EQ(storedOnDisk(3), 1234);
     EXPECT_EQ(storedOnDisk(17), 77);
 }
