@@ -2,6 +2,9 @@
 
 #include "engine/scene/Node.h"
 
+#include <cmath>
+#include <limits>
+
 namespace engine {
 
 void Action::startWithTarget(Node* target) {
@@ -54,6 +57,17 @@ float progressOf(double elapsed, float duration) {
     if (elapsed <= 0.0) return 0.0f;
     const float t = static_cast<float>(elapsed / static_cast<double>(duration));
     return t < 1.0f ? t : 0.99999994f;
+}
+
+}  // namespace engine
+
+namespace engine {
+
+float durationNotAbove(double seconds) {
+    if (seconds <= 0.0) return 0.0f;
+    float f = static_cast<float>(seconds);
+    if (static_cast<double>(f) > seconds) f = std::nextafter(f, 0.0f);
+    return f;
 }
 
 }  // namespace engine

@@ -120,4 +120,8 @@ protected:
 // Progress for `elapsed` seconds into `duration`: 0..1, exactly 1 once elapsed reaches duration.
 float progressOf(double elapsed, float duration);
 
+// The largest float not above `seconds`: durations made of other durations (a frame animation, a
+// repetition, a sequence) must not end later than their parts.
+float durationNotAbove(double seconds);
+
 }  // namespace engine

@@ -1,5 +1,6 @@
 #include "engine/action/Animate.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/action/Animation.h"
@@ -37,7 +38,9 @@ Animate* Animate::create(Animation* animation) {
     auto* animate = new Animate;
     animation->retain();
     animate->animation_ = animation;
-    animate->setDuration(animation->getDuration() * static_cast<float>(animation->getLoops()));
+    animate->setDuration(durationNotAbove(static_cast<double>(animation->getTotalDelayUnits()) *
+                                          static_cast<double>(animation->getDelayPerUnit()) *
+                                          static_cast<double>(std::max(1u, animation->getLoops()))));
     const float total = animation->getTotalDelayUnits();
     float accumulated = 0.0f;
     for (const Animation::Frame& f : animation->getFrames()) {
@@ -67,10 +70,15 @@ Animate* Animate::reverse() const {
 void Animate::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
     currentIndex_ = -1;
-    executedLoops_ = 0;
     releaseAndClear(originalFrame_);
-    if (auto* sprite = dynamic_cast<Sprite*>(target); sprite && animation_->getRestoreOriginalFrame())
-        retainInto(originalFrame_, sprite->getAnimationFrame());
+    auto* sprite = dynamic_cast<Sprite*>(target);
+    if (!sprite) return;
+    if (animation_->getRestoreOriginalFrame()) retainInto(originalFrame_, sprite->getAnimationFrame());
+    // The first frame shows from the start.
+    if (!animation_->getFrames().empty()) {
+        currentIndex_ = 0;
+        sprite->setAnimationFrame(animation_->getFrames().front().frame);
+    }
 }
 
 void Animate::stop() {
@@ -79,27 +87,42 @@ void Animate::stop() {
     ActionInterval::stop();
 }
 
+void Animate::updateTo(double elapsed) {
+    // Frame starts in time, not in fractions: a frame of 1/30 s starts exactly when 1/30 s is reached.
+    const auto& frames = animation_->getFrames();
+    if (frames.empty()) return;
+    const double loopLength = static_cast<double>(animation_->getTotalDelayUnits()) * animation_->getDelayPerUnit();
+    if (elapsed >= static_cast<double>(duration_) || loopLength <= 0.0) {
+        update(1.0f);
+        return;
+    }
+    const double inLoop = std::fmod(elapsed, loopLength);
+    int index = 0;
+    double start = 0.0;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        if (start <= inLoop) index = static_cast<int>(i);
+        start += static_cast<double>(frames[i].delayUnits) * animation_->getDelayPerUnit();
+    }
+    showFrame(index);
+}
+
+void Animate::showFrame(int index) {
+    if (index == currentIndex_) return;
+    currentIndex_ = index;
+    if (auto* sprite = dynamic_cast<Sprite*>(target_))
+        sprite->setAnimationFrame(animation_->getFrames()[static_cast<std::size_t>(index)].frame);
+}
+
 void Animate::update(float t) {
     const auto& frames = animation_->getFrames();
     if (frames.empty()) return;
     const unsigned loops = animation_->getLoops() == 0 ? 1 : animation_->getLoops();
-    float inLoop = t;
-    if (t < 1.0f && loops > 1) {
-        const float scaled = t * static_cast<float>(loops);
-        const auto loop = static_cast<unsigned>(scaled);
-        if (loop > executedLoops_) {
-            executedLoops_ = loop;
-            currentIndex_ = -1;
-        }
-        inLoop = std::fmod(scaled, 1.0f);
-    }
+    const float inLoop = loops > 1 ? std::fmod(t * static_cast<float>(loops), 1.0f) : t;
     int index = 0;
     for (std::size_t i = 0; i < splitTimes_.size(); ++i)
         if (splitTimes_[i] <= inLoop) index = static_cast<int>(i);
     if (t >= 1.0f) index = static_cast<int>(frames.size()) - 1;
-    if (index == currentIndex_) return;
-    currentIndex_ = index;
-    if (auto* sprite = dynamic_cast<Sprite*>(target_)) sprite->setAnimationFrame(frames[static_cast<std::size_t>(index)].frame);
+    showFrame(index);
 }
 
 }  // namespace engine

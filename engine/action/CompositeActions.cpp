@@ -28,7 +28,7 @@ void releaseAll(std::vector<FiniteTimeAction*>& actions) {
 
 Sequence* Sequence::create(const std::vector<FiniteTimeAction*>& actions) {
     auto* sequence = new Sequence;
-    float duration = 0.0f;
+    double duration = 0.0;
     for (std::size_t i = 0; i < actions.size(); ++i) {
         FiniteTimeAction* a = actions[i];
         if (!a) continue;
@@ -41,9 +41,9 @@ Sequence* Sequence::create(const std::vector<FiniteTimeAction*>& actions) {
         if (a->isForever())
             sequence->forever_ = true;
         else
-            duration += a->getDuration();
+            duration += static_cast<double>(a->getDuration());
     }
-    sequence->setDuration(duration);
+    sequence->setDuration(durationNotAbove(duration));
     sequence->autorelease();
     return sequence;
 }
@@ -213,7 +213,7 @@ Repeat* Repeat::create(FiniteTimeAction* action, unsigned times) {
     action->retain();
     repeat->inner_ = action;
     repeat->times_ = times;
-    repeat->setDuration(action->getDuration() * static_cast<float>(times));
+    repeat->setDuration(durationNotAbove(static_cast<double>(action->getDuration()) * times));
     repeat->autorelease();
     return repeat;
 }
