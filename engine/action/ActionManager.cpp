@@ -23,6 +23,10 @@ ActionManager::Element* ActionManager::find(const Node* target) const {
 
 void ActionManager::addAction(Action* action, Node* target, bool paused) {
     if (!action || !target) return;
+    if (action->managed_) {
+        log("ActionManager: the action %p already runs on a node; run a clone instead", static_cast<void*>(action));
+        return;
+    }
     Element* element = find(target);
     if (!element) {
         element = new Element{target, {}, paused, false};
@@ -32,11 +36,8 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
         element->removed = false;
         element->paused = paused;
     }
-    if (std::find(element->actions.begin(), element->actions.end(), action) != element->actions.end()) {
-        log("ActionManager: the action %p already runs on this node", static_cast<void*>(action));
-        return;
-    }
     action->retain();
+    action->managed_ = true;
     element->actions.push_back(action);
     action->startWithTarget(target);
 }
@@ -46,11 +47,22 @@ void ActionManager::releaseSlot(Element& element, std::size_t index) {
     if (!action) return;
     element.actions[index] = nullptr;
     action->cancelled_ = true;
+    action->managed_ = false;
     action->release();
 }
 
 void ActionManager::removeAction(Action* action) {
-    if (!action) return;
+    if (!action || !action->managed_) return;
+    auto removeFrom = [this, action](Element* e) {
+        for (std::size_t i = 0; i < e->actions.size(); ++i)
+            if (e->actions[i] == action) {
+                releaseSlot(*e, i);
+                if (!updating_) purge();
+                return true;
+            }
+        return false;
+    };
+    if (Element* own = find(action->getOriginalTarget()); own && removeFrom(own)) return;
     for (Element* e : elements_) {
         if (e->removed) continue;
         for (std::size_t i = 0; i < e->actions.size(); ++i)

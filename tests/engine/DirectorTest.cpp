@@ -165,24 +165,36 @@ TEST(Director, PauseStopsUpdatesAndActionsButNotGameThreadTasks) {
 
     director->pause();
     EXPECT_TRUE(director->isPaused());
-    // Eight producers post while the loop is paused; every task runs, each producer's in order.
+    // Eight producers post while the paused loop keeps stepping; every task runs, each producer's in
+    // order.
     constexpr int kThreads = 8, kTasks = 200;
     std::vector<std::vector<int>> seen(kThreads);
+    std::atomic<int> ran{0};
     std::vector<std::thread> producers;
     for (int t = 0; t < kThreads; ++t)
-        producers.emplace_back([t, &seen] {
-            for (int i = 0; i < kTasks; ++i) engine::runOnGameThread([t, i, &seen] { seen[t].push_back(i); });
+        producers.emplace_back([t, &seen, &ran] {
+            for (int i = 0; i < kTasks; ++i)
+                engine::runOnGameThread([t, i, &seen, &ran] {
+                    seen[t].push_back(i);
+                    ++ran;
+                });
         });
-    for (auto& p : producers) p.join();
     const auto framesBefore = director->getTotalFrames();
-    stepFrames(3);
+    int frames = 0;
+    while (ran < kThreads * kTasks && frames < 100000) {
+        stepFrames(1);
+        ++frames;
+    }
+    for (auto& p : producers) p.join();
+    stepFrames(1);
+    ++frames;
     for (int t = 0; t < kThreads; ++t) {
         ASSERT_EQ(seen[t].size(), static_cast<std::size_t>(kTasks));
         for (int i = 0; i < kTasks; ++i) ASSERT_EQ(seen[t][i], i);
     }
     EXPECT_EQ(updates, 0);
     EXPECT_EQ(node->getPositionX(), 0.0f);
-    EXPECT_EQ(director->getTotalFrames(), framesBefore + 3);  // the screen keeps drawing
+    EXPECT_EQ(director->getTotalFrames(), framesBefore + static_cast<std::uint64_t>(frames));  // still drawing
 
     director->resume();
     stepFrames(3);

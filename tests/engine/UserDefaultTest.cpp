@@ -52,3 +52,34 @@ TEST_F(UserDefaultTest, AnUnreadableStoreIsMovedAsideNotLost) {
 }
 
 }  // namespace
+
+namespace {
+
+class FileOperationsTest : public kvlma::test::TempDirTest {};
+
+TEST_F(FileOperationsTest, PlainFileOperations) {
+    auto* files = engine::FileUtils::getInstance();
+    const std::string nested = tempDir() + "cache/default/lumaform";
+    EXPECT_TRUE(files->createDirectory(nested));
+    EXPECT_TRUE(files->isDirectoryExist(nested));
+    const std::string file = nested + "/marker.txt";
+    EXPECT_TRUE(files->writeStringToFile(std::string("0123456789"), file));
+    EXPECT_TRUE(files->writeStringToFile(std::string("ab\0c", 4), file));  // truncates; binary safe
+    EXPECT_EQ(files->getFileSize(file), 4);
+    EXPECT_EQ(files->readFile(file).value(), std::string("ab\0c", 4));
+    EXPECT_FALSE(files->readFile(file + ".none").has_value());
+    EXPECT_TRUE(files->writeStringToFileAtomically("new", file));
+    EXPECT_EQ(files->readFile(file).value(), "new");
+    EXPECT_FALSE(files->writeStringToFileAtomically("x", tempDir() + "missing/folder/f"));
+    // Only the target is left behind: no temp files.
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(nested)) ++entries;
+    EXPECT_EQ(entries, 1u);
+    // Absolute names resolve as they are; relative ones through the search paths.
+    files->setSearchPaths({tempDir() + "cache/default/"});
+    EXPECT_EQ(files->fullPathForFilename(file), file);
+    EXPECT_EQ(files->fullPathForFilename("lumaform/marker.txt"), file);
+    EXPECT_EQ(files->getStringFromFile("lumaform/marker.txt"), "new");
+}
+
+}  // namespace
