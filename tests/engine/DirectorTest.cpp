@@ -278,3 +278,58 @@ TEST(Application, MomentsFireOnDemandAndLaunchOnlyOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Director, FrameStepsFollowThePauseUnlessAskedNotTo) {
+    auto* director = Director::getInstance();
+    int players = 0, audio = 0;
+    const auto a = director->addFrameStep("animation players", [&](float) { ++players; });
+    director->addFrameStep("audio", [&](float) { ++audio; }, true);
+    stepFrames(2);
+    director->pause();
+    stepFrames(2);
+    EXPECT_EQ(players, 2);
+    EXPECT_EQ(audio, 4);
+    director->resume();
+    director->removeFrameStep(a);
+    stepFrames(1);
+    EXPECT_EQ(players, 2);
+    EXPECT_EQ(audio, 5);
+}
+
+TEST(Director, MainLoopMeasuresRealTimeButRestartsFromZero) {
+    auto* director = Director::getInstance();
+    director->mainLoop();
+    EXPECT_EQ(director->getDeltaTime(), 0.0f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    director->mainLoop();
+    EXPECT_GE(director->getDeltaTime(), 0.015f);
+    director->pause();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    director->resume();
+    director->mainLoop();
+    EXPECT_EQ(director->getDeltaTime(), 0.0f);  // the time spent paused is not handed to actions
+    EXPECT_EQ(director->getTotalFrames(), 3u);
+}
+
+TEST(Director, AnActionRunsOnOneNodeAtATime) {
+    auto* layer = kvlma::test::runSceneWithLayer();
+    auto* a = engine::Node::create();
+    auto* b = engine::Node::create();
+    layer->addChild(a);
+    layer->addChild(b);
+    auto* move = engine::MoveBy::create(0.1f, {9, 0});
+    move->retain();  // kept beyond the frame's drain and the manager's release
+    a->runAction(move);
+    b->runAction(move);  // refused: it would lose track of a
+    stepFrames(3);
+    EXPECT_NEAR(a->getPositionX(), 9, 1e-4);
+    EXPECT_EQ(b->getPositionX(), 0.0f);
+    b->runAction(move);  // finished: free again
+    stepFrames(3);
+    EXPECT_NEAR(b->getPositionX(), 9, 1e-4);
+    move->release();
+}
+
+}  // namespace
