@@ -8,7 +8,7 @@
 // reference to the autorelease pool (autorelease), which gives it up at the end of the frame; a
 // parent, the action manager or any other holder takes its own reference with retain and gives it
 // back with release. The object deletes itself when the count reaches 0. Never `delete` a Ref that
-// someone else may still hold: release it.
+// someone else may still hold: release it. Counts are not atomic: game thread only.
 namespace engine {
 
 class Ref {

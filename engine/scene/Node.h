@@ -42,11 +42,13 @@ public:
     virtual bool init();
 
     // --- tree -------------------------------------------------------------------------------
-    // Adds with the local z the child already has.
-    virtual void addChild(Node* child);
+    // Every form ends in the virtual addChild(child, localZOrder): a subclass that puts children
+    // elsewhere overrides that one (and writes `using Node::addChild;` to keep the other forms).
+    // addChild(child) keeps the local z the child already has.
+    void addChild(Node* child);
     virtual void addChild(Node* child, int localZOrder);
-    virtual void addChild(Node* child, int localZOrder, int tag);
-    virtual void addChild(Node* child, int localZOrder, const std::string& name);
+    void addChild(Node* child, int localZOrder, int tag);
+    void addChild(Node* child, int localZOrder, const std::string& name);
 
     Node* getParent() const { return parent_; }
     // Children in draw order: by local z, then by arrival (a z change counts as a new arrival).
