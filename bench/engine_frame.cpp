@@ -27,9 +27,9 @@ engine::Layer* buildScene() {
         auto* node = engine::Node::create();
         node->setPosition(static_cast<float>(i % 540), static_cast<float>(i % 960));
         layer->addChild(node, i % 16);
-        node->runAction(engine::RepeatForever::create(engine::Sequence::create(
-            engine::MoveBy::create(0.5f, {10, 0}), engine::FadeTo::create(0.25f, 128),
-            engine::MoveBy::create(0.5f, {-10, 0}), engine::FadeIn::create(0.25f))));
+        node->runAction(engine::RepeatForever::create(
+            engine::Sequence::create(engine::MoveBy::create(0.5f, {10, 0}), engine::FadeTo::create(0.25f, 128),
+                                     engine::MoveBy::create(0.5f, {-10, 0}), engine::FadeIn::create(0.25f))));
         if (i % (kNodes / kListeners) == 0) {
             auto* listener = engine::EventListenerTouchOneByOne::create();
             listener->onTouchBegan = [](engine::Touch*, engine::Event*) { return false; };

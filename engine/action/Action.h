@@ -65,7 +65,7 @@ private:
     friend class FiniteTimeAction;
     int tag_ = kInvalidTag;
     bool cancelled_ = false;
-    bool managed_ = false;  // held by the action manager for a node
+    bool managed_ = false;            // held by the action manager for a node
     const Action* parent_ = nullptr;  // the composite running this action, while it does
 };
 

@@ -28,17 +28,24 @@ double bounceOut(double t) {
 
 double curveAt(EaseCurve curve, double t, double p) {
     switch (curve) {
-        case EaseCurve::In: return std::pow(t, p);
-        case EaseCurve::Out: return std::pow(t, 1.0 / p);
+        case EaseCurve::In:
+            return std::pow(t, p);
+        case EaseCurve::Out:
+            return std::pow(t, 1.0 / p);
         case EaseCurve::InOut: {
             const double u = t * 2;
             return u < 1 ? 0.5 * std::pow(u, p) : 1.0 - 0.5 * std::pow(2 - u, p);
         }
-        case EaseCurve::SineIn: return 1.0 - std::cos(t * kPi / 2);
-        case EaseCurve::SineOut: return std::sin(t * kPi / 2);
-        case EaseCurve::SineInOut: return -0.5 * (std::cos(kPi * t) - 1);
-        case EaseCurve::ExponentialIn: return std::pow(2.0, 10 * (t - 1));
-        case EaseCurve::ExponentialOut: return 1.0 - std::pow(2.0, -10 * t);
+        case EaseCurve::SineIn:
+            return 1.0 - std::cos(t * kPi / 2);
+        case EaseCurve::SineOut:
+            return std::sin(t * kPi / 2);
+        case EaseCurve::SineInOut:
+            return -0.5 * (std::cos(kPi * t) - 1);
+        case EaseCurve::ExponentialIn:
+            return std::pow(2.0, 10 * (t - 1));
+        case EaseCurve::ExponentialOut:
+            return 1.0 - std::pow(2.0, -10 * t);
         case EaseCurve::ExponentialInOut:
             return t < 0.5 ? 0.5 * std::pow(2.0, 10 * (2 * t - 1)) : 0.5 * (2 - std::pow(2.0, -10 * (2 * t - 1)));
         case EaseCurve::BackIn: {
@@ -69,9 +76,12 @@ double curveAt(EaseCurve curve, double t, double p) {
             if (u < 0) return -0.5 * std::pow(2.0, 10 * u) * std::sin((u - s) * 2 * kPi / period);
             return 0.5 * std::pow(2.0, -10 * u) * std::sin((u - s) * 2 * kPi / period) + 1;
         }
-        case EaseCurve::BounceIn: return 1.0 - bounceOut(1 - t);
-        case EaseCurve::BounceOut: return bounceOut(t);
-        case EaseCurve::BounceInOut: return t < 0.5 ? 0.5 * (1.0 - bounceOut(1 - 2 * t)) : 0.5 * bounceOut(2 * t - 1) + 0.5;
+        case EaseCurve::BounceIn:
+            return 1.0 - bounceOut(1 - t);
+        case EaseCurve::BounceOut:
+            return bounceOut(t);
+        case EaseCurve::BounceInOut:
+            return t < 0.5 ? 0.5 * (1.0 - bounceOut(1 - 2 * t)) : 0.5 * bounceOut(2 * t - 1) + 0.5;
     }
     return t;
 }
@@ -79,21 +89,34 @@ double curveAt(EaseCurve curve, double t, double p) {
 // The curve that plays this one backwards in time (with the parameter it takes).
 EaseCurve reversedCurve(EaseCurve curve) {
     switch (curve) {
-        case EaseCurve::SineIn: return EaseCurve::SineOut;
-        case EaseCurve::SineOut: return EaseCurve::SineIn;
-        case EaseCurve::ExponentialIn: return EaseCurve::ExponentialOut;
-        case EaseCurve::ExponentialOut: return EaseCurve::ExponentialIn;
-        case EaseCurve::BackIn: return EaseCurve::BackOut;
-        case EaseCurve::BackOut: return EaseCurve::BackIn;
-        case EaseCurve::ElasticIn: return EaseCurve::ElasticOut;
-        case EaseCurve::ElasticOut: return EaseCurve::ElasticIn;
-        case EaseCurve::BounceIn: return EaseCurve::BounceOut;
-        case EaseCurve::BounceOut: return EaseCurve::BounceIn;
-        default: return curve;
+        case EaseCurve::SineIn:
+            return EaseCurve::SineOut;
+        case EaseCurve::SineOut:
+            return EaseCurve::SineIn;
+        case EaseCurve::ExponentialIn:
+            return EaseCurve::ExponentialOut;
+        case EaseCurve::ExponentialOut:
+            return EaseCurve::ExponentialIn;
+        case EaseCurve::BackIn:
+            return EaseCurve::BackOut;
+        case EaseCurve::BackOut:
+            return EaseCurve::BackIn;
+        case EaseCurve::ElasticIn:
+            return EaseCurve::ElasticOut;
+        case EaseCurve::ElasticOut:
+            return EaseCurve::ElasticIn;
+        case EaseCurve::BounceIn:
+            return EaseCurve::BounceOut;
+        case EaseCurve::BounceOut:
+            return EaseCurve::BounceIn;
+        default:
+            return curve;
     }
 }
 
-bool usesRate(EaseCurve curve) { return curve == EaseCurve::In || curve == EaseCurve::Out || curve == EaseCurve::InOut; }
+bool usesRate(EaseCurve curve) {
+    return curve == EaseCurve::In || curve == EaseCurve::Out || curve == EaseCurve::InOut;
+}
 
 }  // namespace
 

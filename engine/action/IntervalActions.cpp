@@ -187,7 +187,8 @@ void TintTo::update(float t) {
     if (t >= 1.0f)
         target_->setColor(to_);
     else
-        target_->setColor(Color3B(lerpByte(from_.r, to_.r, t), lerpByte(from_.g, to_.g, t), lerpByte(from_.b, to_.b, t)));
+        target_->setColor(
+            Color3B(lerpByte(from_.r, to_.r, t), lerpByte(from_.g, to_.g, t), lerpByte(from_.b, to_.b, t)));
 }
 
 TintBy* TintBy::create(float duration, int deltaRed, int deltaGreen, int deltaBlue) {
@@ -265,8 +266,8 @@ BezierBy* BezierBy::create(float duration, const BezierConfig& config) {
 BezierBy* BezierBy::reverse() const {
     // Back along the same curve: from the end through the control points in reverse order.
     const BezierConfig& c = config_;
-    return create(duration_, BezierConfig{c.controlPoint2 - c.endPosition, c.controlPoint1 - c.endPosition,
-                                          -c.endPosition});
+    return create(duration_,
+                  BezierConfig{c.controlPoint2 - c.endPosition, c.controlPoint1 - c.endPosition, -c.endPosition});
 }
 
 void BezierBy::startWithTarget(Node* target) {
@@ -277,7 +278,8 @@ void BezierBy::startWithTarget(Node* target) {
 
 void BezierBy::update(float t) {
     if (target_)
-        target_->setPosition(start_ + cubicBezier(relative_.controlPoint1, relative_.controlPoint2, relative_.endPosition, t));
+        target_->setPosition(start_ +
+                             cubicBezier(relative_.controlPoint1, relative_.controlPoint2, relative_.endPosition, t));
 }
 
 BezierTo* BezierTo::create(float duration, const BezierConfig& config) {
@@ -288,7 +290,8 @@ BezierTo* BezierTo::create(float duration, const BezierConfig& config) {
 
 void BezierTo::startWithTarget(Node* target) {
     BezierBy::startWithTarget(target);
-    relative_ = BezierConfig{config_.controlPoint1 - start_, config_.controlPoint2 - start_, config_.endPosition - start_};
+    relative_ =
+        BezierConfig{config_.controlPoint1 - start_, config_.controlPoint2 - start_, config_.endPosition - start_};
 }
 
 void BezierTo::update(float t) {

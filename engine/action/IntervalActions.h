@@ -188,8 +188,8 @@ public:
     void update(float t) override;
 
 protected:
-    BezierConfig config_;   // as given
-    BezierConfig relative_; // relative to start_
+    BezierConfig config_;    // as given
+    BezierConfig relative_;  // relative to start_
     Vec2 start_;
 };
 

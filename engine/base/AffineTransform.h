@@ -16,8 +16,8 @@ struct AffineTransform {
     }
     // this after `inner`: first `inner`, then this.
     AffineTransform after(const AffineTransform& inner) const {
-        return {a * inner.a + c * inner.b,        b * inner.a + d * inner.b,        a * inner.c + c * inner.d,
-                b * inner.c + d * inner.d,        a * inner.tx + c * inner.ty + tx, b * inner.tx + d * inner.ty + ty};
+        return {a * inner.a + c * inner.b, b * inner.a + d * inner.b,        a * inner.c + c * inner.d,
+                b * inner.c + d * inner.d, a * inner.tx + c * inner.ty + tx, b * inner.tx + d * inner.ty + ty};
     }
     double determinant() const { return a * d - b * c; }
     // A transform that squashes the plane (a zero scale) has no inverse.

@@ -82,7 +82,8 @@ void Director::resume() {
 Director::FrameStepId Director::addFrameStep(const std::string& name, FrameStep step, bool runWhilePaused) {
     if (!step) return 0;
     const FrameStepId id = nextFrameStepId_++;
-    frameSteps_.push_back(std::make_shared<FrameStepEntry>(FrameStepEntry{id, name, std::move(step), runWhilePaused, false}));
+    frameSteps_.push_back(
+        std::make_shared<FrameStepEntry>(FrameStepEntry{id, name, std::move(step), runWhilePaused, false}));
     return id;
 }
 

@@ -185,8 +185,9 @@ void Scheduler::purge() {
     dropRemoved(pendingUpdates_);
     dropRemoved(pendingTimers_);
     for (auto* e : pendingUpdates_) {
-        auto pos = std::upper_bound(updates_.begin(), updates_.end(), e,
-                                    [](const UpdateEntry* a, const UpdateEntry* b) { return a->priority < b->priority; });
+        auto pos =
+            std::upper_bound(updates_.begin(), updates_.end(), e,
+                             [](const UpdateEntry* a, const UpdateEntry* b) { return a->priority < b->priority; });
         updates_.insert(pos, e);
     }
     pendingUpdates_.clear();

@@ -124,7 +124,8 @@ std::vector<EventListener*> EventDispatcher::sortedListeners() const {
         }
     }
     auto byPriority = [](const EventListener* a, const EventListener* b) {
-        return a->fixedPriority_ < b->fixedPriority_ || (a->fixedPriority_ == b->fixedPriority_ && a->order_ < b->order_);
+        return a->fixedPriority_ < b->fixedPriority_ ||
+               (a->fixedPriority_ == b->fixedPriority_ && a->order_ < b->order_);
     };
     std::sort(below.begin(), below.end(), byPriority);
     std::sort(above.begin(), above.end(), byPriority);
@@ -195,10 +196,18 @@ void EventDispatcher::dispatchTouches(TouchPhase phase, const std::vector<Touch*
             auto* l = static_cast<EventListenerTouchAllAtOnce*>(base);
             const EventListenerTouchAllAtOnce::Callback* callback = nullptr;
             switch (phase) {
-                case TouchPhase::Began: callback = &l->onTouchesBegan; break;
-                case TouchPhase::Moved: callback = &l->onTouchesMoved; break;
-                case TouchPhase::Ended: callback = &l->onTouchesEnded; break;
-                case TouchPhase::Cancelled: callback = &l->onTouchesCancelled; break;
+                case TouchPhase::Began:
+                    callback = &l->onTouchesBegan;
+                    break;
+                case TouchPhase::Moved:
+                    callback = &l->onTouchesMoved;
+                    break;
+                case TouchPhase::Ended:
+                    callback = &l->onTouchesEnded;
+                    break;
+                case TouchPhase::Cancelled:
+                    callback = &l->onTouchesCancelled;
+                    break;
             }
             if (!*callback) continue;
             const EventListenerTouchAllAtOnce::Callback call = *callback;

@@ -36,13 +36,20 @@ TEST_F(ActionTest, IntervalActionValuesAtChosenFrames) {
         std::function<void(engine::Node*)> check;
     };
     const std::vector<Case> cases = {
-        {"MoveBy half way", [] { return engine::MoveBy::create(1.0f, {30, -10}); }, 15,
+        {"MoveBy half way",
+         [] {
+             return engine::MoveBy::create(1.0f, {30, -10});
+         },
+         15,
          [](engine::Node* n) {
              EXPECT_NEAR(n->getPositionX(), 15, 1e-3);
              EXPECT_NEAR(n->getPositionY(), -5, 1e-3);
          }},
-        {"MoveTo lands exactly", [] { return engine::MoveTo::create(0.5f, {100.3f, 50.7f}); }, 15,
-         [](engine::Node* n) { EXPECT_EQ(n->getPosition(), Vec2(100.3f, 50.7f)); }},
+        {"MoveTo lands exactly",
+         [] {
+             return engine::MoveTo::create(0.5f, {100.3f, 50.7f});
+         },
+         15, [](engine::Node* n) { EXPECT_EQ(n->getPosition(), Vec2(100.3f, 50.7f)); }},
         {"ScaleTo x and y", [] { return engine::ScaleTo::create(1.0f, 3.0f, 0.0f); }, 15,
          [](engine::Node* n) {
              EXPECT_NEAR(n->getScaleX(), 2.0f, 1e-5);
@@ -62,19 +69,31 @@ TEST_F(ActionTest, IntervalActionValuesAtChosenFrames) {
          [](engine::Node* n) { EXPECT_EQ(n->getColor(), engine::Color3B(127, 255, 155)); }},
         {"TintBy clamps", [] { return engine::TintBy::create(0.1f, -300, 0, 0); }, 3,
          [](engine::Node* n) { EXPECT_EQ(n->getColor(), engine::Color3B(0, 255, 255)); }},
-        {"JumpBy at its peak", [] { return engine::JumpBy::create(1.0f, {60, 0}, 72, 1); }, 15,
+        {"JumpBy at its peak",
+         [] {
+             return engine::JumpBy::create(1.0f, {60, 0}, 72, 1);
+         },
+         15,
          [](engine::Node* n) {
              EXPECT_NEAR(n->getPositionX(), 30, 1e-3);
              EXPECT_NEAR(n->getPositionY(), 72, 1e-3);
          }},
-        {"JumpTo ends exactly on target", [] { return engine::JumpTo::create(0.75f, {179.5f, 848.25f}, 128, 1); }, 23,
-         [](engine::Node* n) { EXPECT_EQ(n->getPosition(), Vec2(179.5f, 848.25f)); }},
+        {"JumpTo ends exactly on target",
+         [] {
+             return engine::JumpTo::create(0.75f, {179.5f, 848.25f}, 128, 1);
+         },
+         23, [](engine::Node* n) { EXPECT_EQ(n->getPosition(), Vec2(179.5f, 848.25f)); }},
         {"BezierTo ends exactly on its end point",
-         [] { return engine::BezierTo::create(1.0f, {{50, 300}, {150, 300}, {179.5f, 848.25f}}); }, 30,
-         [](engine::Node* n) { EXPECT_EQ(n->getPosition(), Vec2(179.5f, 848.25f)); }},
+         [] {
+             return engine::BezierTo::create(1.0f, {{50, 300}, {150, 300}, {179.5f, 848.25f}});
+         },
+         30, [](engine::Node* n) { EXPECT_EQ(n->getPosition(), Vec2(179.5f, 848.25f)); }},
         {"Blink restores visibility", [] { return engine::Blink::create(0.2f, 2); }, 6,
          [](engine::Node* n) { EXPECT_TRUE(n->isVisible()); }},
-        {"EaseIn rate 2 on a move", [] { return engine::EaseIn::create(engine::MoveBy::create(1.0f, {100, 0}), 2); },
+        {"EaseIn rate 2 on a move",
+         [] {
+             return engine::EaseIn::create(engine::MoveBy::create(1.0f, {100, 0}), 2);
+         },
          15, [](engine::Node* n) { EXPECT_NEAR(n->getPositionX(), 25, 1e-3); }},
     };
     for (const auto& c : cases) {
@@ -123,8 +142,8 @@ TEST_F(ActionTest, DelayFiresInTheFirstStepThatReachesIt) {
     for (const Case& c : {Case{0.05f, 2}, Case{0.1f, 3}, Case{0.3f, 9}, Case{0.5f, 15}, Case{0.66f, 20}, Case{1.0f, 30},
                           Case{6.16f, 185}}) {
         int firedAt = 0, frame = 0;
-        node_->runAction(
-            engine::Sequence::create(engine::DelayTime::create(c.delay), engine::CallFunc::create([&] { firedAt = frame; })));
+        node_->runAction(engine::Sequence::create(engine::DelayTime::create(c.delay),
+                                                  engine::CallFunc::create([&] { firedAt = frame; })));
         while (firedAt == 0 && frame < 400) {
             ++frame;
             stepFrames(1);
@@ -134,7 +153,8 @@ TEST_F(ActionTest, DelayFiresInTheFirstStepThatReachesIt) {
 }
 
 TEST_F(ActionTest, SequenceCarriesLeftoverTimeIntoItsNextStep) {
-    node_->runAction(engine::Sequence::create(engine::MoveBy::create(0.05f, {10, 0}), engine::MoveBy::create(0.05f, {0, 10})));
+    node_->runAction(
+        engine::Sequence::create(engine::MoveBy::create(0.05f, {10, 0}), engine::MoveBy::create(0.05f, {0, 10})));
     stepFrames(1);
     EXPECT_NEAR(node_->getPositionX(), 6.6667f, 1e-3);
     EXPECT_EQ(node_->getPositionY(), 0.0f);
@@ -182,10 +202,10 @@ TEST_F(ActionTest, SpawnLastsItsLongestMemberAndRepeatsCount) {
 
 TEST_F(ActionTest, RepeatForeverRunsAsTheLastStepOfASequence) {
     int blinks = 0;
-    node_->runAction(engine::Sequence::create(
-        engine::DelayTime::create(0.1f),
-        engine::RepeatForever::create(
-            engine::Sequence::create(engine::DelayTime::create(0.1f), engine::CallFunc::create([&] { ++blinks; })))));
+    node_->runAction(
+        engine::Sequence::create(engine::DelayTime::create(0.1f),
+                                 engine::RepeatForever::create(engine::Sequence::create(
+                                     engine::DelayTime::create(0.1f), engine::CallFunc::create([&] { ++blinks; })))));
     stepFrames(5);
     EXPECT_EQ(blinks, 0);
     stepFrames(1);

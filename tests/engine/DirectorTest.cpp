@@ -78,7 +78,9 @@ private:
 TEST(Director, OneFrameRunsItsStepsInTheDocumentedOrder) {
     auto* director = Director::getInstance();
     std::vector<std::string> log;
-    auto frameTag = [&](const std::string& what) { log.push_back(what + "@" + std::to_string(director->getTotalFrames())); };
+    auto frameTag = [&](const std::string& what) {
+        log.push_back(what + "@" + std::to_string(director->getTotalFrames()));
+    };
 
     auto* layer = kvlma::test::runSceneWithLayer();
     auto* node = Updater::create([&] { frameTag("update"); });
@@ -285,7 +287,8 @@ TEST(Director, FrameStepsFollowThePauseUnlessAskedNotTo) {
     auto* director = Director::getInstance();
     int players = 0, audio = 0;
     const auto a = director->addFrameStep("animation players", [&](float) { ++players; });
-    director->addFrameStep("audio", [&](float) { ++audio; }, true);
+    director->addFrameStep(
+        "audio", [&](float) { ++audio; }, true);
     stepFrames(2);
     director->pause();
     stepFrames(2);

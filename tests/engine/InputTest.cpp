@@ -143,7 +143,8 @@ TEST_F(InputTest, SwallowedTouchesAreTakenOutOfTheAllAtOnceList) {
     listen(menu, true, [](Touch* t) { return t->getLocation().y < 331; });
     Input::touchesBegan({{0, {100, 100}}, {1, {100, 600}}});
     Input::touchesEnded({{0, {100, 100}}, {1, {100, 600}}});
-    EXPECT_EQ(take(), (std::vector<std::string>{"menu.began", "menu.began", "battle.began1", "menu.ended", "battle.ended1"}));
+    EXPECT_EQ(take(),
+              (std::vector<std::string>{"menu.began", "menu.began", "battle.began1", "menu.ended", "battle.ended1"}));
 }
 
 TEST_F(InputTest, ListenersFollowTheirNode) {

@@ -114,7 +114,7 @@ TEST(SceneGraph, EnterAndExitReachTheWholeSubtreeAndLateChildren) {
     auto* b = RecordingNode::create(&log, "b");
     a->addChild(b);
     EXPECT_TRUE(log.empty());
-    layer->addChild(a);  // added to a running parent: enters at once
+    layer->addChild(a);                                                // added to a running parent: enters at once
     EXPECT_EQ(log, (std::vector<std::string>{"b.enter", "a.enter"}));  // each logs after its base call
     EXPECT_TRUE(b->isRunning());
     log.clear();

@@ -96,7 +96,7 @@ TEST(Lifetime, NodeRemovesItselfInsideItsOwnUpdate) {
     stepFrames(1);  // both now held only by the layer
     int seenPayload = 0;
     bullet->onUpdate = [&](Counter* self) {
-        self->removeFromParent();  // drops the last reference
+        self->removeFromParent();     // drops the last reference
         seenPayload = self->payload;  // still alive until update returns (ASan would object otherwise)
         // ... and it may remove a node whose update comes later in this very frame.
         if (auto* other = layer->getChildren().back(); other != self) other->removeFromParent();
@@ -118,12 +118,11 @@ TEST(Lifetime, NodeRemovesItselfInsideItsOwnActionCallback) {
     layer->addChild(coin);
     stepFrames(1);
     int seen = 0;
-    coin->runAction(engine::Sequence::create(
-        engine::DelayTime::create(0.05f), engine::CallFunc::create([&] {
-            coin->removeFromParent();
-            seen = coin->payload;
-        }),
-        engine::MoveBy::create(0.0f, {5, 5}), engine::RemoveSelf::create()));
+    coin->runAction(engine::Sequence::create(engine::DelayTime::create(0.05f), engine::CallFunc::create([&] {
+                                                 coin->removeFromParent();
+                                                 seen = coin->payload;
+                                             }),
+                                             engine::MoveBy::create(0.0f, {5, 5}), engine::RemoveSelf::create()));
     stepFrames(2);
     EXPECT_EQ(seen, 42);
     EXPECT_EQ(layer->getChildrenCount(), 0u);
