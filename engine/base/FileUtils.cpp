@@ -1,8 +1,10 @@
 #include "engine/base/FileUtils.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -106,13 +108,17 @@ bool FileUtils::writeStringToFile(const std::string& data, const std::string& pa
 }
 
 bool FileUtils::writeStringToFileAtomically(const std::string& data, const std::string& path) const {
-    const std::string temp = path + ".tmp";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A temp file of our own beside the target (two writers never share one), synced, then renamed
+    // over the target; the folder is synced too so that the rename survives a crash.
+    std::string temp = path + ".tmp.XXXXXX";
+    const int fd = ::mkstemp(temp.data());
     if (fd < 0) return false;
+    ::fchmod(fd, 0644);
     std::size_t written = 0;
     while (written < data.size()) {
         const ssize_t n = ::write(fd, data.data() + written, data.size() - written);
         if (n <= 0) {
+            if (n < 0 && errno == EINTR) continue;
             ::close(fd);
             ::unlink(temp.c_str());
             return false;
@@ -120,10 +126,16 @@ bool FileUtils::writeStringToFileAtomically(const std::string& data, const std::
         written += static_cast<std::size_t>(n);
     }
     const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    if (!synced || std::rename(temp.c_str(), path.c_str()) != 0) {
+    const bool closed = ::close(fd) == 0;
+    if (!synced || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
         ::unlink(temp.c_str());
         return false;
+    }
+    const auto slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
     }
     return true;
 }

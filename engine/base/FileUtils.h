@@ -38,7 +38,8 @@ public:
     std::string getStringFromFile(const std::string& filename) const;
     // Truncates and writes.
     bool writeStringToFile(const std::string& data, const std::string& path) const;
-    // Writes a temp file beside the target, syncs it and renames it over the target.
+    // Writes a temp file beside the target, syncs it and renames it over the target: readers and a
+    // crash see the old or the new content, never a part.
     bool writeStringToFileAtomically(const std::string& data, const std::string& path) const;
     bool createDirectory(const std::string& path) const;  // with parents
     bool removeFile(const std::string& path) const;

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <unordered_map>
+#include <vector>
+
+// Runs the actions of every node, stepped once per frame by the Director after the scheduler.
+//
+// Targets are stepped in the order they first got an action, each target's actions in the order they
+// were run. An action added during a step starts at the next step. Removing actions (or whole
+// targets) during a step is safe: the action being stepped and its target stay alive until its
+// step returns. The manager holds a reference to each action, not to the targets: a node removes
+// its actions when it is cleaned up or destroyed.
+namespace engine {
+
+class Action;
+class Node;
+
+class ActionManager {
+public:
+    ActionManager() = default;
+    ~ActionManager();
+    ActionManager(const ActionManager&) = delete;
+    ActionManager& operator=(const ActionManager&) = delete;
+
+    // Starts the action on the target (startWithTarget runs now; its first step comes with the
+    // next update). A paused target keeps its actions waiting.
+    void addAction(Action* action, Node* target, bool paused);
+
+    void removeAction(Action* action);
+    void removeAllActionsFromTarget(Node* target);
+    void removeActionByTag(int tag, Node* target);
+    void removeAllActionsByTag(int tag, Node* target);
+    void removeAllActions();
+
+    Action* getActionByTag(int tag, const Node* target) const;
+    std::size_t getNumberOfRunningActionsInTarget(const Node* target) const;
+    std::size_t getNumberOfRunningActionsByTag(const Node* target, int tag) const;
+
+    void pauseTarget(Node* target);
+    void resumeTarget(Node* target);
+    bool isTargetPaused(const Node* target) const;
+
+    void update(float dt);
+
+private:
+    struct Element {
+        Node* target;
+        std::vector<Action*> actions;  // nullptr: removed during a step
+        bool paused;
+        bool removed;
+    };
+
+    Element* find(const Node* target) const;
+    void releaseSlot(Element& element, std::size_t index);
+    void purge();
+
+    std::vector<Element*> elements_;
+    std::unordered_map<const Node*, Element*> byTarget_;
+    bool updating_ = false;
+};
+
+}  // namespace engine

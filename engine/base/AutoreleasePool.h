@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace engine {
+
+class Ref;
+
+// The pool that holds the references handed over by Ref::autorelease. The Director drains it at
+// the end of every frame (Director::stepFrame); a test that builds nodes outside a frame may drain
+// it itself with clear().
+class AutoreleasePool {
+public:
+    static AutoreleasePool* getInstance();
+
+    void addObject(Ref* object);
+    // Releases every object added before the call; objects added while it runs wait for the next one.
+    void clear();
+    bool contains(const Ref* object) const;
+    std::size_t size() const { return objects_.size(); }
+
+private:
+    AutoreleasePool() = default;
+    std::vector<Ref*> objects_;
+};
+
+}  // namespace engine

@@ -1,0 +1,139 @@
+#include "engine/base/Director.h"
+
+#include <algorithm>
+
+#include "engine/action/ActionManager.h"
+#include "engine/base/AutoreleasePool.h"
+#include "engine/base/Clock.h"
+#include "engine/base/GameThread.h"
+#include "engine/base/Log.h"
+#include "engine/base/Scheduler.h"
+#include "engine/base/View.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/scene/Scene.h"
+
+namespace engine {
+
+Director* Director::getInstance() {
+    static Director* director = new Director;  // lives until the process ends
+    return director;
+}
+
+Director::Director()
+    : scheduler_(new Scheduler), actionManager_(new ActionManager), eventDispatcher_(new EventDispatcher) {}
+
+void Director::setView(View* view) { retainInto(view_, view); }
+
+Size Director::getVisibleSize() const {
+    return view_ ? view_->getVisibleSize() : Size(View::kDefaultDesignWidth, View::kDefaultDesignHeight);
+}
+
+Vec2 Director::getVisibleOrigin() const { return view_ ? view_->getVisibleOrigin() : Vec2::zero(); }
+
+void Director::setAnimationInterval(float seconds) {
+    if (seconds > 0.0f) animationInterval_ = seconds;
+}
+
+void Director::runWithScene(Scene* scene) {
+    if (!scene) return;
+    if (runningScene_) {
+        replaceScene(scene);
+        return;
+    }
+    scene->retain();
+    runningScene_ = scene;
+    scene->onEnter();
+}
+
+void Director::replaceScene(Scene* scene) {
+    if (!scene) return;
+    if (!runningScene_ && !inFrame_) {
+        runWithScene(scene);
+        return;
+    }
+    retainInto(nextScene_, scene);
+}
+
+void Director::applyPendingScene() {
+    if (!nextScene_) return;
+    Scene* next = nextScene_;
+    nextScene_ = nullptr;  // our reference moves to runningScene_
+    Scene* old = runningScene_;
+    runningScene_ = next;
+    if (old) {
+        old->onExit();
+        old->cleanup();
+        old->release();
+    }
+    if (old == next) log("Director: the running scene replaced itself");
+    next->onEnter();
+}
+
+void Director::startMainLoop() {
+    if (stopped_) nextDeltaZero_ = true;
+    stopped_ = false;
+}
+
+void Director::resume() {
+    if (paused_) nextDeltaZero_ = true;
+    paused_ = false;
+}
+
+Director::FrameStepId Director::addFrameStep(const std::string& name, FrameStep step, bool runWhilePaused) {
+    if (!step) return 0;
+    const FrameStepId id = nextFrameStepId_++;
+    frameSteps_.push_back(
+        std::make_shared<FrameStepEntry>(FrameStepEntry{id, name, std::move(step), runWhilePaused, false}));
+    return id;
+}
+
+void Director::removeFrameStep(FrameStepId id) {
+    for (auto& entry : frameSteps_)
+        if (entry->id == id) entry->removed = true;
+    if (!inFrame_)
+        frameSteps_.erase(std::remove_if(frameSteps_.begin(), frameSteps_.end(), [](auto& e) { return e->removed; }),
+                          frameSteps_.end());
+}
+
+void Director::stepFrame(float dt) {
+    if (ManualClock* manual = manualClock(); manual && manual->advancesWithFrames())
+        manual->advanceSeconds(static_cast<double>(dt));
+    if (stopped_ || endRequested_) return;
+    if (inFrame_) {
+        log("Director::stepFrame: called from inside a frame; ignored");
+        return;
+    }
+    inFrame_ = true;
+    deltaTime_ = dt;
+
+    drainGameThreadTasks();
+    if (!paused_) {
+        scheduler_->update(dt);
+        actionManager_->update(dt);
+    }
+    const auto steps = frameSteps_;  // a step may add or remove steps
+    for (const auto& entry : steps)
+        if (!entry->removed && (!paused_ || entry->runWhilePaused)) entry->step(dt);
+    applyPendingScene();
+    AutoreleasePool::getInstance()->clear();
+    ++totalFrames_;
+
+    inFrame_ = false;
+    frameSteps_.erase(std::remove_if(frameSteps_.begin(), frameSteps_.end(), [](auto& e) { return e->removed; }),
+                      frameSteps_.end());
+}
+
+void Director::mainLoop() {
+    const auto now = std::chrono::steady_clock::now();
+    float dt = 0.0f;
+    if (!nextDeltaZero_) dt = std::chrono::duration<float>(now - lastMainLoop_).count();
+    if (stopped_ || endRequested_) {
+        lastMainLoop_ = now;
+        return;
+    }
+    nextDeltaZero_ = false;
+    lastMainLoop_ = now;
+    stepFrame(std::max(0.0f, dt));
+}
+
+}  // namespace engine

@@ -1,0 +1,243 @@
+#include "engine/input/EventDispatcher.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "engine/base/Director.h"
+#include "engine/base/Log.h"
+#include "engine/input/EventListener.h"
+#include "engine/input/Touch.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Scene.h"
+
+namespace engine {
+namespace {
+
+// Draw order of every node under `node`: children with z < 0 first, then the node, then the rest.
+void numberDrawOrder(const Node* node, std::unordered_map<const Node*, std::size_t>& order, std::size_t& next) {
+    const auto& children = node->getChildren();
+    std::size_t i = 0;
+    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) numberDrawOrder(children[i], order, next);
+    order[node] = next++;
+    for (; i < children.size(); ++i) numberDrawOrder(children[i], order, next);
+}
+
+bool isLive(const EventListener* l) { return l->isRegistered() && l->isEnabled() && !l->isPaused(); }
+
+}  // namespace
+
+EventDispatcher::~EventDispatcher() { removeAllEventListeners(); }
+
+void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node) {
+    if (!listener || !node) return;
+    if (listener->registered_) {
+        log("EventDispatcher: the listener is already registered");
+        return;
+    }
+    listener->retain();
+    listener->registered_ = true;
+    listener->node_ = node;
+    listener->fixedPriority_ = 0;
+    listener->order_ = nextOrder_++;
+    listener->paused_ = !node->isRunning();
+    listeners_.push_back(listener);
+}
+
+void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener, int priority) {
+    if (!listener) return;
+    if (priority == 0) {
+        log("EventDispatcher: fixed priority 0 is reserved for scene-graph listeners");
+        return;
+    }
+    if (listener->registered_) {
+        log("EventDispatcher: the listener is already registered");
+        return;
+    }
+    listener->retain();
+    listener->registered_ = true;
+    listener->node_ = nullptr;
+    listener->fixedPriority_ = priority;
+    listener->order_ = nextOrder_++;
+    listener->paused_ = false;
+    listeners_.push_back(listener);
+}
+
+void EventDispatcher::removeEventListener(EventListener* listener) {
+    auto it = std::find(listeners_.begin(), listeners_.end(), listener);
+    if (it == listeners_.end()) return;
+    listeners_.erase(it);
+    listener->registered_ = false;
+    listener->node_ = nullptr;
+    if (listener->getType() == EventListener::Type::TouchOneByOne)
+        static_cast<EventListenerTouchOneByOne*>(listener)->claimed_.clear();
+    listener->release();
+}
+
+void EventDispatcher::removeEventListenersForTarget(Node* node, bool recursive) {
+    if (!node) return;
+    std::vector<EventListener*> doomed;
+    for (EventListener* l : listeners_)
+        if (l->node_ == node) doomed.push_back(l);
+    for (EventListener* l : doomed) removeEventListener(l);
+    if (recursive)
+        for (Node* child : node->getChildren()) removeEventListenersForTarget(child, true);
+}
+
+void EventDispatcher::removeAllEventListeners() {
+    while (!listeners_.empty()) removeEventListener(listeners_.back());
+}
+
+void EventDispatcher::pauseEventListenersForTarget(Node* node, bool recursive) {
+    for (EventListener* l : listeners_)
+        if (l->node_ == node) l->paused_ = true;
+    if (recursive && node)
+        for (Node* child : node->getChildren()) pauseEventListenersForTarget(child, true);
+}
+
+void EventDispatcher::resumeEventListenersForTarget(Node* node, bool recursive) {
+    for (EventListener* l : listeners_)
+        if (l->node_ == node) l->paused_ = false;
+    if (recursive && node)
+        for (Node* child : node->getChildren()) resumeEventListenersForTarget(child, true);
+}
+
+std::vector<EventListener*> EventDispatcher::getListenersForTarget(const Node* node) const {
+    std::vector<EventListener*> result;
+    for (EventListener* l : listeners_)
+        if (l->node_ == node) result.push_back(l);
+    return result;
+}
+
+std::vector<EventListener*> EventDispatcher::sortedListeners() const {
+    std::unordered_map<const Node*, std::size_t> drawOrder;
+    if (Scene* scene = Director::getInstance()->getRunningScene()) {
+        std::size_t next = 0;
+        numberDrawOrder(scene, drawOrder, next);
+    }
+    std::vector<EventListener*> below, graph, above;
+    for (EventListener* l : listeners_) {
+        if (l->node_) {
+            // A listener whose node is not in the running scene's tree cannot be reached.
+            if (drawOrder.count(l->node_)) graph.push_back(l);
+        } else {
+            (l->fixedPriority_ < 0 ? below : above).push_back(l);
+        }
+    }
+    auto byPriority = [](const EventListener* a, const EventListener* b) {
+        return a->fixedPriority_ < b->fixedPriority_ ||
+               (a->fixedPriority_ == b->fixedPriority_ && a->order_ < b->order_);
+    };
+    std::sort(below.begin(), below.end(), byPriority);
+    std::sort(above.begin(), above.end(), byPriority);
+    std::sort(graph.begin(), graph.end(), [&drawOrder](const EventListener* a, const EventListener* b) {
+        const float za = a->node_->getGlobalZOrder(), zb = b->node_->getGlobalZOrder();
+        if (za != zb) return za > zb;
+        const std::size_t oa = drawOrder.at(a->node_), ob = drawOrder.at(b->node_);
+        if (oa != ob) return oa > ob;
+        return a->order_ > b->order_;  // two listeners on one node: the later registered first
+    });
+    below.insert(below.end(), graph.begin(), graph.end());
+    below.insert(below.end(), above.begin(), above.end());
+    return below;
+}
+
+void EventDispatcher::forgetTouches(const std::vector<Touch*>& touches) {
+    for (EventListener* l : listeners_) {
+        if (l->getType() != EventListener::Type::TouchOneByOne) continue;
+        auto& claimed = static_cast<EventListenerTouchOneByOne*>(l)->claimed_;
+        for (Touch* t : touches) claimed.erase(std::remove(claimed.begin(), claimed.end(), t), claimed.end());
+    }
+}
+
+void EventDispatcher::dispatchTouches(TouchPhase phase, const std::vector<Touch*>& touches) {
+    if (touches.empty()) return;
+    std::vector<EventListener*> ordered = sortedListeners();
+    for (EventListener* l : ordered) l->retain();
+
+    std::vector<Touch*> remaining = touches;
+    for (Touch* touch : touches) {
+        for (EventListener* base : ordered) {
+            if (base->getType() != EventListener::Type::TouchOneByOne || !isLive(base)) continue;
+            auto* l = static_cast<EventListenerTouchOneByOne*>(base);
+            Node* node = l->node_;
+            if (node) node->retain();
+            Event event(Event::Type::Touch, node);
+            bool delivered = false;
+            if (phase == TouchPhase::Began) {
+                // Callbacks are copied before the call: a callback may replace itself.
+                auto began = l->onTouchBegan;
+                if (began && began(touch, &event)) {
+                    if (l->registered_ && !l->hasClaimed(touch)) l->claimed_.push_back(touch);
+                    delivered = true;
+                }
+            } else if (l->hasClaimed(touch)) {
+                delivered = true;
+                if (phase == TouchPhase::Moved) {
+                    auto moved = l->onTouchMoved;
+                    if (moved) moved(touch, &event);
+                } else {
+                    auto& claimed = l->claimed_;
+                    claimed.erase(std::remove(claimed.begin(), claimed.end(), touch), claimed.end());
+                    auto callback = phase == TouchPhase::Ended ? l->onTouchEnded : l->onTouchCancelled;
+                    if (callback) callback(touch, &event);
+                }
+            }
+            if (node) node->release();
+            if (delivered && l->swallow_) {
+                remaining.erase(std::remove(remaining.begin(), remaining.end(), touch), remaining.end());
+                break;
+            }
+        }
+    }
+
+    if (!remaining.empty()) {
+        for (EventListener* base : ordered) {
+            if (base->getType() != EventListener::Type::TouchAllAtOnce || !isLive(base)) continue;
+            auto* l = static_cast<EventListenerTouchAllAtOnce*>(base);
+            const EventListenerTouchAllAtOnce::Callback* callback = nullptr;
+            switch (phase) {
+                case TouchPhase::Began:
+                    callback = &l->onTouchesBegan;
+                    break;
+                case TouchPhase::Moved:
+                    callback = &l->onTouchesMoved;
+                    break;
+                case TouchPhase::Ended:
+                    callback = &l->onTouchesEnded;
+                    break;
+                case TouchPhase::Cancelled:
+                    callback = &l->onTouchesCancelled;
+                    break;
+            }
+            if (!*callback) continue;
+            const EventListenerTouchAllAtOnce::Callback call = *callback;
+            Node* node = l->node_;
+            if (node) node->retain();
+            Event event(Event::Type::Touch, node);
+            call(remaining, &event);
+            if (node) node->release();
+        }
+    }
+
+    if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) forgetTouches(touches);
+    for (EventListener* l : ordered) l->release();
+}
+
+void EventDispatcher::dispatchKey(KeyCode code, bool pressed) {
+    std::vector<EventListener*> ordered = sortedListeners();
+    for (EventListener* l : ordered) l->retain();
+    for (EventListener* base : ordered) {
+        if (base->getType() != EventListener::Type::Keyboard || !isLive(base)) continue;
+        auto* l = static_cast<EventListenerKeyboard*>(base);
+        auto callback = pressed ? l->onKeyPressed : l->onKeyReleased;
+        if (!callback) continue;
+        Node* node = l->node_;
+        if (node) node->retain();
+        Event event(Event::Type::Keyboard, node);
+        callback(code, &event);
+        if (node) node->release();
+    }
+    for (EventListener* l : ordered) l->release();
+}
+
+}  // namespace engine

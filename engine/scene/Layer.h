@@ -1,0 +1,34 @@
+#pragma once
+
+#include "engine/scene/Node.h"
+
+// Layer: a node the size of the design area whose position addresses its bottom-left corner while
+// scale and rotation pivot about its centre (anchor (0.5, 0.5), anchor ignored for position).
+// LayerColor: a layer with a colour and an opacity (a filled rectangle when drawn).
+namespace engine {
+
+class Layer : public Node {
+public:
+    static Layer* create() { return createAndInit<Layer>(); }
+    bool init() override;
+};
+
+class LayerColor : public Layer {
+public:
+    static LayerColor* create() { return createAndInit<LayerColor>(); }
+    // The colour's alpha is the layer's opacity; the size defaults to the design area.
+    static LayerColor* create(const Color4B& color) { return createAndInit<LayerColor>(color); }
+    static LayerColor* create(const Color4B& color, float width, float height) {
+        return createAndInit<LayerColor>(color, width, height);
+    }
+
+    bool init() override;
+    // Subclasses override the sized form; this one fills the design area.
+    bool initWithColor(const Color4B& color);
+    virtual bool initWithColor(const Color4B& color, float width, float height);
+    // For createAndInit.
+    bool init(const Color4B& color) { return initWithColor(color); }
+    bool init(const Color4B& color, float width, float height) { return initWithColor(color, width, height); }
+};
+
+}  // namespace engine
