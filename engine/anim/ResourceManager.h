@@ -43,7 +43,7 @@ public:
     void removeData(const std::string& dataName);
     void removeAllData();
 
-    // How many times animation files were read (a path registered twice is read once).
+    // How many times a file was looked for and read (a registered path is never read again).
     int fileReads() const { return fileReads_; }
 
 private:

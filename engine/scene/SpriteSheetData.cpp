@@ -69,11 +69,14 @@ SpriteFrameData frameOf(const std::string& name, const PlistValue& d, int format
     f.name = name;
     switch (format) {
         case 0: {
-            f.rect = Rect(number(d, "x", name), number(d, "y", name), number(d, "width", name),
-                          number(d, "height", name));
-            f.offset = Vec2(number(d, "offsetX", name), number(d, "offsetY", name));
-            f.originalSize = Size(std::abs(number(d, "originalWidth", name)),
-                                  std::abs(number(d, "originalHeight", name)));
+            // One key at a time, so that the first missing key is the one reported.
+            const float x = number(d, "x", name), y = number(d, "y", name);
+            const float w = number(d, "width", name), h = number(d, "height", name);
+            f.rect = Rect(x, y, w, h);
+            const float ox = number(d, "offsetX", name), oy = number(d, "offsetY", name);
+            f.offset = Vec2(ox, oy);
+            const float ow = number(d, "originalWidth", name), oh = number(d, "originalHeight", name);
+            f.originalSize = Size(std::abs(ow), std::abs(oh));
             break;
         }
         case 1:
