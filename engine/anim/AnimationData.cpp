@@ -48,8 +48,8 @@ int integer(const Value& object, const char* key, const std::string& where, long
     if (!v->IsInt64()) fail(where, std::string("\"") + key + "\" must be an integer");
     const long long i = v->GetInt64();
     if (i < min || i > max)
-        fail(where, std::string("\"") + key + "\" must lie between " + std::to_string(min) + " and " +
-                        std::to_string(max));
+        fail(where,
+             std::string("\"") + key + "\" must lie between " + std::to_string(min) + " and " + std::to_string(max));
     return static_cast<int>(i);
 }
 
@@ -69,7 +69,8 @@ AnimationData parseAnimation(const Value& v, const AnimationPackData& pack, cons
         if (!size->IsArray() || size->Size() != 2 || !(*size)[0].IsNumber() || !(*size)[1].IsNumber() ||
             (*size)[0].GetDouble() < 0 || (*size)[1].GetDouble() < 0)
             fail(at, "\"size\" must be an array of 2 numbers [width, height], not negative");
-        anim.size = engine::Size(static_cast<float>((*size)[0].GetDouble()), static_cast<float>((*size)[1].GetDouble()));
+        anim.size =
+            engine::Size(static_cast<float>((*size)[0].GetDouble()), static_cast<float>((*size)[1].GetDouble()));
     }
     if (const Value* keys = member(v, "userData")) {
         if (!keys->IsArray()) fail(at, "\"userData\" must be an array");
@@ -140,8 +141,8 @@ AnimationPackData parsePack(const Value& v, const std::string& where) {
 
 std::vector<UserData> AnimationData::userDataAt(int frame) const {
     std::vector<UserData> out;
-    auto it = std::lower_bound(userData.begin(), userData.end(), frame,
-                               [](const UserData& d, int f) { return d.frame < f; });
+    auto it =
+        std::lower_bound(userData.begin(), userData.end(), frame, [](const UserData& d, int f) { return d.frame < f; });
     for (; it != userData.end() && it->frame == frame; ++it) out.push_back(*it);
     return out;
 }

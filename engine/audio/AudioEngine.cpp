@@ -64,7 +64,8 @@ FileInfo inspect(const std::string& fullPath) {
     FileInfo info;
     std::ifstream in(fullPath, std::ios::binary);
     unsigned char riff[12];
-    if (!in.read(reinterpret_cast<char*>(riff), sizeof riff) || std::string_view(reinterpret_cast<char*>(riff), 4) != "RIFF")
+    if (!in.read(reinterpret_cast<char*>(riff), sizeof riff) ||
+        std::string_view(reinterpret_cast<char*>(riff), 4) != "RIFF")
         return info;  // not a WAV file
     auto broken = [&](const char* why) {
         info.broken = true;

@@ -11,7 +11,7 @@
 namespace engine {
 
 enum class AudioState {
-    Error,    // the sound cannot be played (a broken file, or put there by a test)
+    Error,  // the sound cannot be played (a broken file, or put there by a test)
     Playing,
     Paused,
     Stopped,  // no such sound: never played, stopped, finished, or its id is unknown

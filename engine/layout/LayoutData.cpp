@@ -38,6 +38,7 @@ struct TypeInfo {
 #define PANEL_KEYS "clipping", "backgroundColor", "backgroundOpacity"
 #define SCROLL_KEYS "direction", "innerSize", "bounce", "inertia", "scrollBar"
 
+// clang-format off
 const TypeInfo kTypes[] = {
     {LayoutNodeType::Node, "node", false, false, {0, 0}, {}},
     {LayoutNodeType::Sprite, "sprite", false, false, {0.5f, 0.5f}, {"frame", "file"}},
@@ -54,20 +55,20 @@ const TypeInfo kTypes[] = {
     {LayoutNodeType::Panel, "panel", true, false, {0, 0}, {WIDGET_KEYS, PANEL_KEYS}},
     {LayoutNodeType::ScrollView, "scrollView", true, true, {0, 0}, {WIDGET_KEYS, PANEL_KEYS, SCROLL_KEYS}},
     {LayoutNodeType::PageView, "pageView", true, true, {0, 0}, {WIDGET_KEYS, PANEL_KEYS, "direction", "bounce"}},
-    {LayoutNodeType::ListView, "listView", true, true, {0, 0},
-     {WIDGET_KEYS, PANEL_KEYS, SCROLL_KEYS, "itemMargin"}},
+    {LayoutNodeType::ListView, "listView", true, true, {0, 0}, {WIDGET_KEYS, PANEL_KEYS, SCROLL_KEYS, "itemMargin"}},
     {LayoutNodeType::CheckBox, "checkBox", true, true, {0.5f, 0.5f},
      {WIDGET_KEYS, "background", "backgroundSelected", "cross", "backgroundDisabled", "crossDisabled", "selected"}},
 };
+// clang-format on
 
 #undef WIDGET_KEYS
 #undef IMAGE_KEYS
 #undef PANEL_KEYS
 #undef SCROLL_KEYS
 
-constexpr const char* kNodeKeys[] = {"name",  "type",           "position",     "anchor", "size",   "scale",
-                                     "rotation", "visible",     "opacity",      "color",  "z",      "tag",
-                                     "cascadeOpacity", "cascadeColor", "layout", "children"};
+constexpr const char* kNodeKeys[] = {"name",           "type",         "position", "anchor",  "size", "scale",
+                                     "rotation",       "visible",      "opacity",  "color",   "z",    "tag",
+                                     "cascadeOpacity", "cascadeColor", "layout",   "children"};
 
 const TypeInfo* typeNamed(std::string_view name) {
     if (name == "layout") name = "panel";  // the engine calls the panel widget a layout
@@ -179,7 +180,8 @@ public:
         const Value* v = get(key);
         const char* form = alpha ? "an array [r, g, b] or [r, g, b, a] of integers 0 to 255"
                                  : "an array [r, g, b] of integers 0 to 255";
-        if (!v->IsArray() || (v->Size() != 3 && !(alpha && v->Size() == 4))) fail(std::string("\"") + key + "\" must be " + form);
+        if (!v->IsArray() || (v->Size() != 3 && !(alpha && v->Size() == 4)))
+            fail(std::string("\"") + key + "\" must be " + form);
         std::vector<int> out;
         for (const auto& c : v->GetArray()) {
             if (!c.IsInt() || c.GetInt() < 0 || c.GetInt() > 255) fail(std::string("\"") + key + "\" must be " + form);
@@ -191,14 +193,15 @@ public:
     std::optional<Color3B> color3(const char* key) const {
         if (!get(key)) return std::nullopt;
         const auto c = channels(key, false);
-        return Color3B(static_cast<std::uint8_t>(c[0]), static_cast<std::uint8_t>(c[1]), static_cast<std::uint8_t>(c[2]));
+        return Color3B(static_cast<std::uint8_t>(c[0]), static_cast<std::uint8_t>(c[1]),
+                       static_cast<std::uint8_t>(c[2]));
     }
 
     std::optional<Color4B> color4(const char* key) const {
         if (!get(key)) return std::nullopt;
         const auto c = channels(key, true);
-        return Color4B(static_cast<std::uint8_t>(c[0]), static_cast<std::uint8_t>(c[1]), static_cast<std::uint8_t>(c[2]),
-                       static_cast<std::uint8_t>(c.size() == 4 ? c[3] : 255));
+        return Color4B(static_cast<std::uint8_t>(c[0]), static_cast<std::uint8_t>(c[1]),
+                       static_cast<std::uint8_t>(c[2]), static_cast<std::uint8_t>(c.size() == 4 ? c[3] : 255));
     }
 
     template <typename E>
@@ -242,9 +245,16 @@ LayoutParameterData parseLayoutParameter(const Value& v, const std::string& wher
     }
     using A = LayoutAlign;
     p.align = f.choice<A>("align", A::None,
-                          {{"none", A::None}, {"topLeft", A::TopLeft}, {"top", A::Top}, {"topRight", A::TopRight},
-                           {"left", A::Left}, {"center", A::Center}, {"right", A::Right},
-                           {"bottomLeft", A::BottomLeft}, {"bottom", A::Bottom}, {"bottomRight", A::BottomRight}});
+                          {{"none", A::None},
+                           {"topLeft", A::TopLeft},
+                           {"top", A::Top},
+                           {"topRight", A::TopRight},
+                           {"left", A::Left},
+                           {"center", A::Center},
+                           {"right", A::Right},
+                           {"bottomLeft", A::BottomLeft},
+                           {"bottom", A::Bottom},
+                           {"bottomRight", A::BottomRight}});
     if (const Value* m = f.get("margin")) {
         const auto n = f.numbers(*m, "margin", 4, "an array of 4 numbers [left, top, right, bottom]");
         p.margin = {n[0], n[1], n[2], n[3]};
@@ -273,10 +283,12 @@ void parseWidget(const Fields& f, const TypeInfo& info, LayoutWidgetData& w) {
     w.fontSize = f.number("fontSize", 0);
     if (w.fontSize < 0) f.fail("\"fontSize\" must not be negative");
     if (auto c = f.color4("textColor")) w.textColor = *c;
-    w.hAlign = f.choice<TextHAlign>("hAlign", TextHAlign::Left,
-                                    {{"left", TextHAlign::Left}, {"center", TextHAlign::Center}, {"right", TextHAlign::Right}});
-    w.vAlign = f.choice<TextVAlign>("vAlign", TextVAlign::Top,
-                                    {{"top", TextVAlign::Top}, {"center", TextVAlign::Center}, {"bottom", TextVAlign::Bottom}});
+    w.hAlign = f.choice<TextHAlign>(
+        "hAlign", TextHAlign::Left,
+        {{"left", TextHAlign::Left}, {"center", TextHAlign::Center}, {"right", TextHAlign::Right}});
+    w.vAlign = f.choice<TextVAlign>(
+        "vAlign", TextVAlign::Top,
+        {{"top", TextVAlign::Top}, {"center", TextVAlign::Center}, {"bottom", TextVAlign::Bottom}});
     w.textArea = f.size("textArea");
 
     w.placeholder = f.string("placeholder");
@@ -291,9 +303,9 @@ void parseWidget(const Fields& f, const TypeInfo& info, LayoutWidgetData& w) {
     w.backgroundOpacity = static_cast<std::uint8_t>(f.integer("backgroundOpacity", 255, 0, 255));
 
     if (info.type == LayoutNodeType::LoadingBar) {
-        w.barDirection = f.choice<LoadingBarDirection>("direction", LoadingBarDirection::Left,
-                                                       {{"left", LoadingBarDirection::Left},
-                                                        {"right", LoadingBarDirection::Right}});
+        w.barDirection =
+            f.choice<LoadingBarDirection>("direction", LoadingBarDirection::Left,
+                                          {{"left", LoadingBarDirection::Left}, {"right", LoadingBarDirection::Right}});
     } else {
         const LayoutDirection fallback =
             info.type == LayoutNodeType::PageView ? LayoutDirection::Horizontal : LayoutDirection::Vertical;
@@ -427,8 +439,11 @@ LayoutTimeline parseTimeline(const Value& v, const LayoutNodeData& root, const s
             if (!tf.get("property")) tf.fail("\"property\" is missing");
             using P = TimelineProperty;
             track.property = tf.choice<P>("property", P::Position,
-                                          {{"position", P::Position}, {"scale", P::Scale}, {"rotation", P::Rotation},
-                                           {"opacity", P::Opacity}, {"visible", P::Visible}});
+                                          {{"position", P::Position},
+                                           {"scale", P::Scale},
+                                           {"rotation", P::Rotation},
+                                           {"opacity", P::Opacity},
+                                           {"visible", P::Visible}});
             const Value* keys = tf.get("keys");
             if (!keys || !keys->IsArray() || keys->Empty()) tf.fail("\"keys\" must be an array of at least one key");
             for (const auto& k : keys->GetArray()) {
@@ -475,11 +490,16 @@ const char* layoutNodeTypeName(LayoutNodeType type) { return infoOf(type).name; 
 
 const char* timelinePropertyName(TimelineProperty property) {
     switch (property) {
-        case TimelineProperty::Position: return "position";
-        case TimelineProperty::Scale: return "scale";
-        case TimelineProperty::Rotation: return "rotation";
-        case TimelineProperty::Opacity: return "opacity";
-        case TimelineProperty::Visible: return "visible";
+        case TimelineProperty::Position:
+            return "position";
+        case TimelineProperty::Scale:
+            return "scale";
+        case TimelineProperty::Rotation:
+            return "rotation";
+        case TimelineProperty::Opacity:
+            return "opacity";
+        case TimelineProperty::Visible:
+            return "visible";
     }
     return "?";
 }

@@ -43,8 +43,8 @@ struct Margin {
 
 // How the widget layout pass places a node inside its parent when the parent's size changes.
 struct LayoutParameterData {
-    std::optional<Vec2> percentPosition;  // position as a fraction of the parent's size
-    std::optional<Size> percentSize;      // content size as a fraction of the parent's size
+    std::optional<Vec2> percentPosition;    // position as a fraction of the parent's size
+    std::optional<Size> percentSize;        // content size as a fraction of the parent's size
     LayoutAlign align = LayoutAlign::None;  // stick to an edge or corner of the parent
     Margin margin;                          // distance kept from the edges it sticks to
 };
@@ -114,10 +114,10 @@ struct LayoutNodeData {
     std::string name;
     LayoutNodeType type = LayoutNodeType::Node;
     Vec2 position;
-    Vec2 anchor;                       // defaults by type: see docs/layout-format.md
-    std::optional<Size> contentSize;   // none: the image's or text's own size (zero for plain nodes)
+    Vec2 anchor;                      // defaults by type: see docs/layout-format.md
+    std::optional<Size> contentSize;  // none: the image's or text's own size (zero for plain nodes)
     float scaleX = 1, scaleY = 1;
-    float rotation = 0;                // degrees, clockwise
+    float rotation = 0;  // degrees, clockwise
     bool visible = true;
     std::uint8_t opacity = 255;
     Color3B color;

@@ -32,8 +32,7 @@ std::vector<float> numbersOf(const std::string& text, std::size_t expected, cons
         start = comma + 1;
     }
     if (!ok || out.size() != expected)
-        throw SheetError{what + " \"" + text + "\" is not of the form " +
-                         (expected == 4 ? "{{x,y},{w,h}}" : "{x,y}")};
+        throw SheetError{what + " \"" + text + "\" is not of the form " + (expected == 4 ? "{{x,y},{w,h}}" : "{x,y}")};
     return out;
 }
 
@@ -111,8 +110,7 @@ SpriteFrameData frameOf(const std::string& name, const PlistValue& d, int format
         default:
             break;
     }
-    if (f.rect.size.width < 0 || f.rect.size.height < 0)
-        throw SheetError{"frame \"" + name + "\" has a negative size"};
+    if (f.rect.size.width < 0 || f.rect.size.height < 0) throw SheetError{"frame \"" + name + "\" has a negative size"};
     if (d.find("trimmed"))
         f.trimmed = flag(d, "trimmed", name);
     else

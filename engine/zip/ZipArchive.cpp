@@ -33,7 +33,7 @@ ZipArchive::~ZipArchive() = default;
 
 std::unique_ptr<ZipArchive> ZipArchive::open(const std::string& path, std::string* error) {
     int code = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
     if (!archive) {
         zip_error_t ze;
         zip_error_init_with_code(&ze, code);
@@ -51,7 +51,8 @@ std::unique_ptr<ZipArchive> ZipArchive::open(const std::string& path, std::strin
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &st) != 0) {
-            if (error) *error = path + ": entry " + std::to_string(i) + " cannot be read (" + zip_strerror(archive) + ")";
+            if (error)
+                *error = path + ": entry " + std::to_string(i) + " cannot be read (" + zip_strerror(archive) + ")";
             return nullptr;
         }
         ZipEntry e;

@@ -27,8 +27,8 @@ std::string wav(double seconds) {
     const auto dataBytes = static_cast<std::uint32_t>(seconds * 16000);
     std::string fmt = le16(1) + le16(1) + le32(8000) + le32(16000) + le16(2) + le16(16);
     std::string list = "LIST" + le32(5) + "INFOx" + std::string(1, '\0');  // odd size: padded
-    std::string body = "WAVE" + std::string("fmt ") + le32(16) + fmt + list + "data" + le32(dataBytes) +
-                       std::string(dataBytes, '\0');
+    std::string body =
+        "WAVE" + std::string("fmt ") + le32(16) + fmt + list + "data" + le32(dataBytes) + std::string(dataBytes, '\0');
     return "RIFF" + le32(static_cast<std::uint32_t>(body.size())) + body;
 }
 
@@ -48,7 +48,8 @@ TEST_F(AudioTest, SoundFinishesAtItsDurationFromTheUpdate) {
     std::vector<std::pair<int, std::string>> finished;
     const int id = AudioEngine::play("se/one_second.wav", false, 0.5f);
     ASSERT_NE(id, AudioEngine::INVALID_AUDIO_ID);
-    AudioEngine::setFinishCallback(id, [&](int audioId, const std::string& file) { finished.emplace_back(audioId, file); });
+    AudioEngine::setFinishCallback(id,
+                                   [&](int audioId, const std::string& file) { finished.emplace_back(audioId, file); });
     EXPECT_EQ(AudioEngine::getState(id), AudioState::Playing);
     EXPECT_FLOAT_EQ(AudioEngine::getDuration(id), 1.0f);
     EXPECT_FLOAT_EQ(AudioEngine::getVolume(id), 0.5f);

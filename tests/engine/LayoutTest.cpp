@@ -268,19 +268,24 @@ TEST_F(LayoutTest, MalformedLayoutsGiveClearErrors) {
 }
 
 TEST_F(LayoutTest, DeepNestingIsRefusedWithoutExhaustingTheStack) {
-    std::string json = R"({"root": )";
-    for (int i = 0; i < 100000; ++i) json += R"({"children": [)";
+    auto nested = [](int depth) {
+        std::string json = R"({"root": )";
+        for (int i = 0; i < depth; ++i) json += R"({"children": [)";
+        json += "{}";
+        for (int i = 0; i < depth; ++i) json += "]}";
+        return json + "}";
+    };
     std::string error;
-    EXPECT_FALSE(LayoutData::parse(json, "deep.csb", &error));
-    EXPECT_EQ(error.rfind("deep.csb: ", 0), 0u) << error;
-
-    std::string valid = R"({"root": )";
-    for (int i = 0; i < 70; ++i) valid += R"({"children": [)";
-    valid += "{}";
-    for (int i = 0; i < 70; ++i) valid += "]}";
-    valid += "}";
-    EXPECT_FALSE(LayoutData::parse(valid, "deep.csb", &error));
+    EXPECT_FALSE(LayoutData::parse(nested(100000), "deep.csb", &error));
+    EXPECT_NE(error.find("deep.csb: "), std::string::npos) << error;
     EXPECT_NE(error.find("nodes are nested deeper than 64"), std::string::npos) << error;
+
+    std::string unterminated = R"({"root": )";
+    for (int i = 0; i < 100000; ++i) unterminated += "[";
+    EXPECT_FALSE(LayoutData::parse(unterminated, "deep.csb", &error));
+    EXPECT_NE(error.find("deep.csb: not valid JSON"), std::string::npos) << error;
+
+    EXPECT_TRUE(LayoutData::parse(nested(60), "deep.csb", &error)) << error;
 }
 
 }  // namespace

@@ -77,12 +77,12 @@ TEST(Plist, ReadsEveryValueTypeIntoATree) {
 }
 
 TEST(Plist, SortedKeysUseByteOrder) {
-    const auto root = PropertyList::parse(wrap("<dict><key>b.png</key><true/><key>\xC3\xA9.png</key><true/>"
-                                               "<key>B.png</key><true/><key>a_10.png</key><true/>"
-                                               "<key>a_2.png</key><true/></dict>"));
+    const auto root =
+        PropertyList::parse(wrap("<dict><key>b.png</key><true/><key>\xC3\xA9.png</key><true/>"
+                                 "<key>B.png</key><true/><key>a_10.png</key><true/>"
+                                 "<key>a_2.png</key><true/></dict>"));
     ASSERT_TRUE(root);
-    EXPECT_EQ(root->sortedKeys(),
-              (std::vector<std::string>{"B.png", "a_10.png", "a_2.png", "b.png", "\xC3\xA9.png"}));
+    EXPECT_EQ(root->sortedKeys(), (std::vector<std::string>{"B.png", "a_10.png", "a_2.png", "b.png", "\xC3\xA9.png"}));
 }
 
 TEST(Plist, MalformedDocumentsGiveAClearError) {
@@ -90,6 +90,9 @@ TEST(Plist, MalformedDocumentsGiveAClearError) {
         std::string xml;
         std::string expected;
     };
+    std::string deep;
+    for (int i = 0; i < 5000; ++i) deep += "<array>";
+    for (int i = 0; i < 5000; ++i) deep += "</array>";
     const std::vector<Case> cases = {
         {"<plist><dict><key>a</key>", "not well-formed XML"},
         {"", "not well-formed XML"},
@@ -105,6 +108,7 @@ TEST(Plist, MalformedDocumentsGiveAClearError) {
         {wrap("<data>SGVs*bG8=</data>"), "not base64"},
         {wrap("<true/><false/>"), "<plist> must hold exactly one value"},
         {wrap(""), "<plist> must hold exactly one value"},
+        {wrap(deep), "not well-formed XML"},  // nesting beyond what the XML reader accepts
     };
     for (const auto& c : cases) {
         std::string error;

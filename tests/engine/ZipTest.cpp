@@ -30,8 +30,7 @@ TEST_F(ZipTest, ListsEntriesInArchiveOrderAndReadsThem) {
 
     const auto& entries = zip->entries();
     ASSERT_EQ(entries.size(), 4u);
-    const std::vector<std::string> names = {"lumaform/", "lumaform/ui/readme.txt", "lumaform/ui/data.bin",
-                                            "empty.txt"};
+    const std::vector<std::string> names = {"lumaform/", "lumaform/ui/readme.txt", "lumaform/ui/data.bin", "empty.txt"};
     const std::vector<std::uint64_t> sizes = {0, 23, 10240, 0};
     for (std::size_t i = 0; i < entries.size(); ++i) {
         EXPECT_EQ(entries[i].index, i);
@@ -81,9 +80,16 @@ TEST(ZipEntryNames, UnsafeNamesAreRecognised) {
         bool safe;
     };
     const std::vector<Case> cases = {
-        {"lumaform/ui/ui.plist", true}, {"lumaform/", true},   {"a..b/c", true},      {"..hidden", true},
-        {"", false},                    {"/etc/passwd", false}, {"../save.db", false}, {"lumaform/../../x", false},
-        {"lumaform/..", false},         {"a\\..\\b", false},
+        {"lumaform/ui/ui.plist", true},
+        {"lumaform/", true},
+        {"a..b/c", true},
+        {"..hidden", true},
+        {"", false},
+        {"/etc/passwd", false},
+        {"../save.db", false},
+        {"lumaform/../../x", false},
+        {"lumaform/..", false},
+        {"a\\..\\b", false},
     };
     for (const auto& c : cases) {
         ZipEntry e;
