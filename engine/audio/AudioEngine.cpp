@@ -38,6 +38,7 @@ struct State {
     std::vector<AudioEngine::Call> calls;
     int nextId = 0;
     int maxInstances = AudioEngine::DEFAULT_MAX_INSTANCES;
+    bool recording = false;
 };
 
 State& state() {
@@ -114,7 +115,7 @@ const FileInfo& infoOf(const std::string& fullPath) {
 
 void record(AudioEngine::CallKind kind, int id = AudioEngine::INVALID_AUDIO_ID, std::string file = {},
             bool loop = false, float value = 0.0f) {
-    state().calls.push_back({kind, id, std::move(file), loop, value});
+    if (state().recording) state().calls.push_back({kind, id, std::move(file), loop, value});
 }
 
 }  // namespace
@@ -294,6 +295,11 @@ std::vector<AudioEngine::Instance> AudioEngine::instances() {
     for (const auto& [id, s] : state().sounds)
         out.push_back({id, s.file, s.fullPath, s.loop, s.volume, s.state, static_cast<float>(s.time), s.duration});
     return out;
+}
+
+void AudioEngine::setCallRecording(bool on) {
+    state().recording = on;
+    if (on) state().calls.clear();
 }
 
 const std::vector<AudioEngine::Call>& AudioEngine::calls() { return state().calls; }

@@ -89,7 +89,9 @@ public:
         bool loop = false;
         float value = 0.0f;  // the volume of Play and SetVolume, the time of Seek
     };
-    // Every call made, in order (also those that changed nothing), until cleared.
+    // While recording is on (it is off at start), every call made, in order, also those that
+    // changed nothing. Switching it on clears what was recorded before.
+    static void setCallRecording(bool on);
     static const std::vector<Call>& calls();
     static void clearCalls();
 

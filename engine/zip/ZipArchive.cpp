@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <string_view>
 
 namespace engine {
@@ -85,7 +86,8 @@ std::optional<std::string> ZipArchive::read(std::uint64_t index, std::string* er
         return std::nullopt;
     }
     std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(entry.size));
+    // The size comes from the archive itself: reserve no more than a sane amount up front.
+    bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(entry.size, 16u << 20)));
     char buffer[64 * 1024];
     bool failed = false;
     for (;;) {

@@ -195,7 +195,8 @@ TEST_F(AudioTest, FinishCallbackMayStartTheNextSound) {
 }
 
 TEST_F(AudioTest, CallsAreRecordedInOrder) {
-    AudioEngine::clearCalls();
+    AudioEngine::play("se/short.wav");  // before recording: not kept
+    AudioEngine::setCallRecording(true);
     const int id = AudioEngine::play("bgm/title.m4a", true, 0.8f);
     AudioEngine::setVolume(id, 0.6f);
     AudioEngine::setCurrentTime(id, 12.5f);
@@ -218,6 +219,10 @@ TEST_F(AudioTest, CallsAreRecordedInOrder) {
     EXPECT_EQ(calls[4].kind, K::ResumeAll);
     EXPECT_EQ(calls[5].kind, K::Stop);
     EXPECT_EQ(calls[5].audioId, id);
+
+    AudioEngine::setCallRecording(false);
+    AudioEngine::play("se/short.wav");
+    EXPECT_EQ(AudioEngine::calls().size(), 6u);
 }
 
 }  // namespace
