@@ -34,6 +34,7 @@ struct Sound {
 
 struct State {
     std::map<int, Sound> sounds;
+    std::vector<std::pair<int, Sound>> ended;         // stopped since the last update, to be reported
     std::unordered_map<std::string, FileInfo> files;  // by full path
     std::vector<AudioEngine::Call> calls;
     int nextId = 0;
@@ -149,14 +150,28 @@ int AudioEngine::play(const std::string& file, bool loop, float volume) {
     return id;
 }
 
+namespace {
+
+void endAll() {
+    auto& s = state();
+    for (auto& entry : s.sounds) s.ended.emplace_back(entry.first, std::move(entry.second));
+    s.sounds.clear();
+}
+
+}  // namespace
+
 void AudioEngine::stop(int audioId) {
     record(CallKind::Stop, audioId);
-    state().sounds.erase(audioId);
+    auto& s = state();
+    auto it = s.sounds.find(audioId);
+    if (it == s.sounds.end()) return;
+    s.ended.emplace_back(it->first, std::move(it->second));
+    s.sounds.erase(it);
 }
 
 void AudioEngine::stopAll() {
     record(CallKind::StopAll);
-    state().sounds.clear();
+    endAll();
 }
 
 void AudioEngine::pause(int audioId) {
@@ -256,7 +271,7 @@ int AudioEngine::getMaxAudioInstance() { return state().maxInstances; }
 void AudioEngine::end() {
     auto& s = state();
     record(CallKind::End);
-    s.sounds.clear();
+    endAll();
     s.files.clear();
     s.maxInstances = DEFAULT_MAX_INSTANCES;
 }
@@ -265,6 +280,7 @@ void AudioEngine::update(float dt) {
     auto& s = state();
     const double step = dt > 0.0f ? dt : 0.0;
     std::vector<std::pair<int, Sound>> finished;
+    finished.swap(s.ended);
     for (auto it = s.sounds.begin(); it != s.sounds.end();) {
         Sound& sound = it->second;
         bool ended = sound.finishRequested;

@@ -29,7 +29,7 @@ public:
     // INVALID_AUDIO_ID when the file does not exist or the maximum number of simultaneous sounds
     // is reached. A file that exists but cannot be decoded plays in the Error state.
     static int play(const std::string& file, bool loop = false, float volume = 1.0f);
-    // Ends a sound at once; its finish callback does not fire.
+    // Ends a sound at once; its finish callback fires from the next update (see setFinishCallback).
     static void stop(int audioId);
     static void stopAll();
     static void pause(int audioId);
@@ -50,7 +50,10 @@ public:
     static float getDuration(int audioId);
     static std::string getFile(int audioId);  // as given to play; "" for an unknown id
 
-    // Called once when the sound ends by itself (a sound that is not looping passes its duration).
+    // Called exactly once for every sound that played, from the first update after it ended: by
+    // itself (a sound that is not looping passed its duration), or through stop, stopAll or end.
+    // So a caller that keeps a record per playing sound can always drop it in the callback; one
+    // that needs to know why asks nothing else of the engine, it knows what it stopped.
     static void setFinishCallback(int audioId, FinishCallback callback);
 
     // Reads a file's header ahead of its first play; false when the file does not exist.
@@ -59,13 +62,15 @@ public:
     static bool setMaxAudioInstance(int maxInstances);  // false (and no change) for a value below 1
     static int getMaxAudioInstance();
 
-    // Stops every sound without callbacks and returns the engine to its initial settings (the
-    // maximum goes back to DEFAULT_MAX_INSTANCES). Ids keep counting, so an old id never names a
-    // new sound.
+    // Stops every sound (their finish callbacks fire from the next update) and returns the engine
+    // to its initial settings: the maximum goes back to DEFAULT_MAX_INSTANCES and the file cache is
+    // dropped. Ids keep counting, so an old id never names a new sound.
     static void end();
 
     // Advances every playing sound by dt seconds, then fires the finish callbacks of the sounds
-    // that ended, in id order. A callback may play or stop sounds.
+    // that ended: first those stopped since the last update, in the order they were stopped, then
+    // those that ended in this step, in id order. A callback may play or stop sounds; a sound it
+    // stops is reported by the next update.
     static void update(float dt);
 
     // What a test can look at.

@@ -118,7 +118,7 @@ TEST_F(AudioTest, PausedSoundsKeepTheirTime) {
     EXPECT_FLOAT_EQ(AudioEngine::getCurrentTime(a), 0.9f);
 }
 
-TEST_F(AudioTest, ErrorStateStopsTheSoundWithoutAFinish) {
+TEST_F(AudioTest, ErrorStateHoldsTheSoundUntilItIsStopped) {
     kvlma::test::LogCapture log;
     bool finished = false;
     const int id = AudioEngine::play("bgm/title.m4a", true);
@@ -138,9 +138,12 @@ TEST_F(AudioTest, ErrorStateStopsTheSoundWithoutAFinish) {
     EXPECT_EQ(AudioEngine::getState(broken), AudioState::Error);
     EXPECT_TRUE(log.contains("se/broken.wav: no fmt chunk"));
 
+    // Stopping reports the end too, once, from the next update.
     AudioEngine::stop(id);
     EXPECT_EQ(AudioEngine::getState(id), AudioState::Stopped);
-    EXPECT_FALSE(finished);  // stopping never reports a finish
+    EXPECT_FALSE(finished);
+    AudioEngine::update(0.0f);
+    EXPECT_TRUE(finished);
 }
 
 TEST_F(AudioTest, MissingFilesAndTheInstanceLimitGiveNoId) {
@@ -162,13 +165,14 @@ TEST_F(AudioTest, MissingFilesAndTheInstanceLimitGiveNoId) {
     EXPECT_NE(c, AudioEngine::INVALID_AUDIO_ID);
     EXPECT_NE(c, a);
 
-    // Re-initialisation stops everything without callbacks and restores the default limit; the
-    // ids go on counting so an old id never names a new sound.
-    bool called = false;
-    AudioEngine::setFinishCallback(b, [&](int, const std::string&) { called = true; });
+    // Re-initialisation stops everything (reported by the next update) and restores the default
+    // limit; the ids go on counting so an old id never names a new sound.
+    int called = 0;
+    AudioEngine::setFinishCallback(b, [&](int, const std::string&) { ++called; });
     AudioEngine::end();
+    EXPECT_EQ(called, 0);
     AudioEngine::update(1.0f);
-    EXPECT_FALSE(called);
+    EXPECT_EQ(called, 1);
     EXPECT_TRUE(AudioEngine::instances().empty());
     EXPECT_EQ(AudioEngine::getMaxAudioInstance(), AudioEngine::DEFAULT_MAX_INSTANCES);
     const int d = AudioEngine::play("se/short.wav");
@@ -192,6 +196,25 @@ TEST_F(AudioTest, FinishCallbackMayStartTheNextSound) {
     EXPECT_EQ(live[0].id, next);
     EXPECT_EQ(live[0].fullPath, tempDir() + "se/short.wav");
     EXPECT_FLOAT_EQ(live[0].duration, 0.25f);
+}
+
+TEST_F(AudioTest, EverySoundIsReportedOnceHoweverItEnds) {
+    std::vector<int> reported;
+    auto report = [&](int id, const std::string&) { reported.push_back(id); };
+    const int natural = AudioEngine::play("se/short.wav");
+    const int looped = AudioEngine::play("se/short.wav", true);
+    const int stoppedFirst = AudioEngine::play("bgm/title.m4a", true);
+    for (int id : {natural, looped, stoppedFirst}) AudioEngine::setFinishCallback(id, report);
+
+    AudioEngine::stop(stoppedFirst);
+    AudioEngine::stop(stoppedFirst);  // a second stop finds nothing
+    AudioEngine::update(0.3f);        // the short sound passes its end in this step
+    EXPECT_EQ(reported, (std::vector<int>{stoppedFirst, natural}));
+
+    AudioEngine::stopAll();
+    AudioEngine::update(0.0f);
+    AudioEngine::update(0.0f);
+    EXPECT_EQ(reported, (std::vector<int>{stoppedFirst, natural, looped}));
 }
 
 TEST_F(AudioTest, CallsAreRecordedInOrder) {
