@@ -1,0 +1,71 @@
+#include "engine/anim/ResourceManager.h"
+
+#include <regex>
+
+#include "engine/base/Log.h"
+
+namespace ss {
+
+ResourceManager* ResourceManager::getInstance() {
+    static ResourceManager* instance = new ResourceManager;
+    return instance;
+}
+
+std::optional<std::string> ResourceManager::dataNameOf(const std::string& path) {
+    static const std::regex pattern("^(.*/)?(.*)(\\.ssbp)$");
+    std::smatch match;
+    if (!std::regex_match(path, match, pattern)) return std::nullopt;
+    return match[2].str();
+}
+
+std::string ResourceManager::addData(const std::string& path) {
+    const auto name = dataNameOf(path);
+    if (!name) {
+        engine::log("ss::ResourceManager: %s is not an animation file (.ssbp)", path.c_str());
+        return "";
+    }
+    if (auto it = byName_.find(*name); it != byName_.end()) {
+        if (it->second.path != path)
+            engine::log("ss::ResourceManager: %s: the data name \"%s\" is already registered from %s", path.c_str(),
+                        name->c_str(), it->second.path.c_str());
+        return *name;
+    }
+    ++fileReads_;
+    std::string error;
+    auto data = AnimationFileData::parseFile(path, &error);
+    if (!data) {
+        engine::log("ss::ResourceManager: %s", error.c_str());
+        return "";
+    }
+    byName_.emplace(*name, Entry{path, std::move(*data)});
+    return *name;
+}
+
+bool ResourceManager::isDataKeyExists(const std::string& dataName) const { return byName_.count(dataName) != 0; }
+
+const AnimationFileData* ResourceManager::getData(const std::string& dataName) const {
+    auto it = byName_.find(dataName);
+    return it == byName_.end() ? nullptr : &it->second.data;
+}
+
+std::string ResourceManager::getDataPath(const std::string& dataName) const {
+    auto it = byName_.find(dataName);
+    return it == byName_.end() ? std::string() : it->second.path;
+}
+
+const AnimationData* ResourceManager::findAnimation(const std::string& dataName,
+                                                    const std::string& packAndAnimation) const {
+    const AnimationFileData* data = getData(dataName);
+    return data ? data->findAnimation(packAndAnimation) : nullptr;
+}
+
+int ResourceManager::getMaxFrame(const std::string& dataName, const std::string& packAndAnimation) const {
+    const AnimationData* anim = findAnimation(dataName, packAndAnimation);
+    return anim ? anim->frameCount : -1;
+}
+
+void ResourceManager::removeData(const std::string& dataName) { byName_.erase(dataName); }
+
+void ResourceManager::removeAllData() { byName_.clear(); }
+
+}  // namespace ss

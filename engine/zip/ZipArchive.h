@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Reading zip archives (the asset archives the game downloads), over libzip. An archive is opened
+// from a plain path; its entries are listed in archive order and read whole.
+namespace engine {
+
+struct ZipEntry {
+    std::uint64_t index = 0;  // position in the archive
+    std::string name;         // as stored, with '/' separators; directories end in '/'
+    std::uint64_t size = 0;   // uncompressed bytes
+    std::uint64_t compressedSize = 0;
+    bool isDirectory = false;
+
+    // True when the name stays inside the folder it is unpacked into: not empty, not absolute, no
+    // ".." component and no backslash. Archives come from outside, so an unpacker writes only
+    // entries that pass this.
+    bool hasSafeName() const;
+};
+
+class ZipArchive {
+public:
+    ~ZipArchive();
+    ZipArchive(const ZipArchive&) = delete;
+    ZipArchive& operator=(const ZipArchive&) = delete;
+
+    // Opens the archive at a plain path (not through the search paths). On failure the answer is
+    // null and `error` says why.
+    static std::unique_ptr<ZipArchive> open(const std::string& path, std::string* error = nullptr);
+
+    const std::string& path() const { return path_; }
+    const std::vector<ZipEntry>& entries() const { return entries_; }
+    // The entry of a name; nullptr when the archive has none.
+    const ZipEntry* find(const std::string& name) const;
+
+    // The whole uncompressed content of an entry (empty for a directory); empty answer on failure
+    // (an unknown index, a damaged entry, a checksum mismatch).
+    std::optional<std::string> read(std::uint64_t index, std::string* error = nullptr) const;
+    std::optional<std::string> read(const std::string& name, std::string* error = nullptr) const;
+
+private:
+    struct Handle;
+    ZipArchive(std::string path, std::unique_ptr<Handle> handle, std::vector<ZipEntry> entries);
+
+    std::string path_;
+    std::unique_ptr<Handle> handle_;
+    std::vector<ZipEntry> entries_;
+};
+
+}  // namespace engine
