@@ -101,6 +101,10 @@ Http::~Http() {
 }
 
 void Http::request(Method method, SuccessCallback success, ErrorCallback error, FinishCallback finish) {
+    if (started_) {
+        logSecondStart();
+        return;
+    }
     successCallback = std::move(success);
     errorCallback = std::move(error);
     finishCallback = std::move(finish);
@@ -119,9 +123,14 @@ void Http::download(const std::string& path, SuccessCallback success, ErrorCallb
     startWorker([self, path] { self->runDownload(path); });
 }
 
+void Http::logSecondStart() const {
+    // The first transfer's worker owns the handle and the callbacks now: leave them alone.
+    engine::log("http %s: a transfer object is started only once", pathForLog(url).c_str());
+}
+
 bool Http::markStarted() {
     if (started_) {
-        engine::log("http %s %s: a transfer object is started only once", methodName_, pathForLog(url).c_str());
+        logSecondStart();
         return false;
     }
     started_ = true;

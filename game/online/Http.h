@@ -86,6 +86,7 @@ private:
          const StringMap& fileParams);
 
     bool markStarted();
+    void logSecondStart() const;
     void runRequest(curl_mime* mime);
     void runDownload(const std::string& path);
     bool startWorker(std::function<void()> body);

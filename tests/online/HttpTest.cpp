@@ -3,6 +3,9 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -91,6 +94,34 @@ int closedPort() {
     ::close(fd);
     return ntohs(addr.sin_port);
 }
+
+// A certificate for 127.0.0.1 that no authority signed.
+struct SelfSignedCertificate {
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* cert = X509_new();
+
+    SelfSignedCertificate() {
+        X509_set_version(cert, 2);
+        ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+        X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+        X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+        X509_set_pubkey(cert, key);
+        X509_NAME* name = X509_get_subject_name(cert);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1,
+                                   -1, 0);
+        X509_set_issuer_name(cert, name);
+        X509V3_CTX ctx;
+        X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
+        X509_EXTENSION* san = X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name, "IP:127.0.0.1");
+        X509_add_ext(cert, san, -1);
+        X509_EXTENSION_free(san);
+        X509_sign(cert, key, EVP_sha256());
+    }
+    ~SelfSignedCertificate() {
+        X509_free(cert);
+        EVP_PKEY_free(key);
+    }
+};
 
 std::string dribbled(std::size_t chunks) {
     std::string bytes;
@@ -223,6 +254,36 @@ TEST_F(HttpTest, OnlyStatus200IsSuccessAndTransportFailuresAre404) {
         }
     }
     EXPECT_EQ(server.requests().size(), 6u) << "the redirect is not followed and the unreadable file is never sent";
+}
+
+TEST_F(HttpTest, ServerCertificatesAreVerified) {
+    SelfSignedCertificate certificate;
+    httplib::SSLServer tls(certificate.cert, certificate.key);
+    ASSERT_TRUE(tls.is_valid());
+    bool reached = false;
+    tls.Get("/echo", [&](const httplib::Request&, httplib::Response& res) {
+        reached = true;
+        res.set_content("echo", "text/plain");
+    });
+    const int port = tls.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { tls.listen_after_bind(); });
+
+    for (const bool download : {false, true}) {
+        SCOPED_TRACE(download ? "download" : "request");
+        Recorder r;
+        auto http = Http::create("https://127.0.0.1:" + std::to_string(port) + "/echo", {}, {}, {});
+        if (download)
+            http->download((tempPath() / "file").string(), r.success(), r.error());
+        else
+            http->request(Http::GET, r.success(), r.error());
+        finishTransfers();
+        ASSERT_EQ(r->events.size(), 1u);
+        EXPECT_EQ(r->code, 404) << r->events[0];
+        EXPECT_NE(r->message.find("certificate"), std::string::npos) << r->message;
+    }
+    tls.stop();
+    serving.join();
+    EXPECT_FALSE(reached);
 }
 
 TEST_F(HttpTest, TransportFailuresAreLoggedByPathWithoutTheQuery) {
