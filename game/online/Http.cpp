@@ -112,6 +112,10 @@ void Http::request(Method method, SuccessCallback success, ErrorCallback error, 
 }
 
 void Http::download(const std::string& path, SuccessCallback success, ErrorCallback error, ProgressCallback progress) {
+    if (started_) {
+        logSecondStart();
+        return;
+    }
     successCallback = std::move(success);
     errorCallback = std::move(error);
     progressCallback = std::move(progress);
