@@ -1,0 +1,65 @@
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <typeindex>
+#include <vector>
+
+#include "game/core/EventBase.h"
+#include "game/core/events/Events.h"
+
+// The event bus. A handler is registered for one exact event class and is called synchronously, in
+// registration order, on the poster's thread (the game thread). There is no queue and no filtering
+// beyond the event's class: an event of a derived class does not reach the handlers of its base.
+class EventManager {
+public:
+    using Handler = std::function<void(std::shared_ptr<EventBase>)>;
+
+    struct EventData {
+        std::uint64_t id = 0;
+        Handler handler;
+    };
+
+    EventManager() = default;
+    virtual ~EventManager() = default;
+    EventManager(const EventManager&) = delete;
+    EventManager& operator=(const EventManager&) = delete;
+
+    // Creates the bus when none exists; does nothing otherwise.
+    static void initialize();
+    // Destroys the bus and every handler it holds.
+    static void finalize();
+    // The bus, or null while none exists.
+    static EventManager* getInstance();
+
+    // Registers a handler for events of exactly the class T and returns its id. Ids come from one
+    // counter for all classes, start at 2 on a new bus and are never handed out twice by it.
+    template <std::derived_from<EventBase> T>
+    std::uint64_t setEventHandler(const Handler& handler) {
+        return addHandler(std::type_index(typeid(T)), handler);
+    }
+
+    // Removes the handler of class T with that id; an unknown id changes nothing.
+    template <std::derived_from<EventBase> T>
+    void removeEventHandler(const std::uint64_t& id) {
+        removeHandler(std::type_index(typeid(T)), id);
+    }
+
+    // Calls the handlers of the event's exact runtime class, over the list as it stood when the post
+    // began: a handler removed meanwhile is skipped, one added meanwhile waits for the next post.
+    // A handler's exception passes through to the poster.
+    void sendEvent(std::shared_ptr<EventBase> event);
+
+private:
+    std::uint64_t addHandler(std::type_index type, const Handler& handler);
+    void removeHandler(std::type_index type, std::uint64_t id);
+    bool isRegistered(std::type_index type, std::uint64_t id) const;
+
+    std::map<std::type_index, std::vector<EventData>> handlers;
+    std::uint64_t counter = 1;
+
+    static std::shared_ptr<EventManager> instance;
+};

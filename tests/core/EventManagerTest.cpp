@@ -1,0 +1,195 @@
+#include "game/core/EventManager.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A class derived from an event class: its posts must not reach the base class's handlers.
+class DerivedGoldEvent : public GoldUpdateEvent {
+public:
+    using GoldUpdateEvent::GoldUpdateEvent;
+};
+
+class EventManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EventManager::finalize();
+        EventManager::initialize();
+        bus = EventManager::getInstance();
+        ASSERT_NE(bus, nullptr);
+    }
+    void TearDown() override { EventManager::finalize(); }
+
+    EventManager* bus = nullptr;
+    std::vector<std::string> calls;
+};
+
+TEST_F(EventManagerTest, IdsComeFromOneCounterStartingAtTwoAndAreNeverReused) {
+    const auto noop = [](std::shared_ptr<EventBase>) {};
+    EXPECT_EQ(bus->setEventHandler<GoldUpdateEvent>(noop), 2u);
+    EXPECT_EQ(bus->setEventHandler<ShakeEvent>(noop), 3u);
+    std::uint64_t id = bus->setEventHandler<GoldUpdateEvent>(noop);
+    EXPECT_EQ(id, 4u);
+    bus->removeEventHandler<GoldUpdateEvent>(id);
+    EXPECT_EQ(bus->setEventHandler<GoldUpdateEvent>(noop), 5u);
+}
+
+TEST_F(EventManagerTest, FinalizeEndsTheBusAndANewBusStartsAtTwoAgain) {
+    auto owner = std::make_shared<int>(7);
+    std::weak_ptr<int> watch = owner;
+    bus->setEventHandler<ShakeEvent>([owner](std::shared_ptr<EventBase>) {});
+    bus->setEventHandler<ShakeEvent>([](std::shared_ptr<EventBase>) {});
+    owner.reset();
+    EXPECT_FALSE(watch.expired());
+
+    EventManager::initialize();  // a second initialize keeps the bus
+    EXPECT_EQ(EventManager::getInstance(), bus);
+
+    EventManager::finalize();
+    EXPECT_EQ(EventManager::getInstance(), nullptr);
+    EXPECT_TRUE(watch.expired()) << "the handlers die with their bus";
+
+    EventManager::initialize();
+    EXPECT_EQ(EventManager::getInstance()->setEventHandler<GoldUpdateEvent>([](std::shared_ptr<EventBase>) {}), 2u);
+}
+
+TEST_F(EventManagerTest, HandlersRunInRegistrationOrderAndRemovalKeepsTheRest) {
+    std::uint64_t first = bus->setEventHandler<GoldUpdateEvent>([this](std::shared_ptr<EventBase>) { calls.push_back("a"); });
+    bus->setEventHandler<GoldUpdateEvent>([this](std::shared_ptr<EventBase>) { calls.push_back("b"); });
+    bus->setEventHandler<GoldUpdateEvent>([this](std::shared_ptr<EventBase>) { calls.push_back("c"); });
+
+    bus->sendEvent(std::make_shared<GoldUpdateEvent>(5));
+    EXPECT_EQ(calls, (std::vector<std::string>{"a", "b", "c"}));
+
+    calls.clear();
+    bus->removeEventHandler<GoldUpdateEvent>(first);
+    bus->removeEventHandler<GoldUpdateEvent>(first);  // gone already: nothing changes
+    bus->removeEventHandler<ShakeEvent>(3);           // an id of another class: nothing changes
+    bus->sendEvent(std::make_shared<GoldUpdateEvent>(5));
+    EXPECT_EQ(calls, (std::vector<std::string>{"b", "c"}));
+}
+
+TEST_F(EventManagerTest, RemovalDuringDispatchSkipsTheRemovedHandler) {
+    std::uint64_t self = 0;
+    std::uint64_t later = 0;
+    self = bus->setEventHandler<MissionClearEvent>([&](std::shared_ptr<EventBase>) {
+        bus->removeEventHandler<MissionClearEvent>(self);  // a dialog closing itself
+        calls.push_back("self ran to its end");
+    });
+    bus->setEventHandler<MissionClearEvent>([&](std::shared_ptr<EventBase>) {
+        calls.push_back("middle");
+        bus->removeEventHandler<MissionClearEvent>(later);
+    });
+    later = bus->setEventHandler<MissionClearEvent>([&](std::shared_ptr<EventBase>) { calls.push_back("later"); });
+
+    bus->sendEvent(std::make_shared<MissionClearEvent>());
+    EXPECT_EQ(calls, (std::vector<std::string>{"self ran to its end", "middle"}));
+
+    calls.clear();
+    bus->sendEvent(std::make_shared<MissionClearEvent>());
+    EXPECT_EQ(calls, (std::vector<std::string>{"middle"}));
+}
+
+TEST_F(EventManagerTest, RegistrationDuringDispatchWaitsForTheNextPost) {
+    bool registered = false;
+    bus->setEventHandler<LevelUpdateEvent>([&](std::shared_ptr<EventBase>) {
+        calls.push_back("first");
+        if (!registered) {
+            registered = true;
+            bus->setEventHandler<LevelUpdateEvent>([&](std::shared_ptr<EventBase>) { calls.push_back("new"); });
+        }
+    });
+
+    bus->sendEvent(std::make_shared<LevelUpdateEvent>());
+    EXPECT_EQ(calls, (std::vector<std::string>{"first"}));
+    bus->sendEvent(std::make_shared<LevelUpdateEvent>());
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "first", "new"}));
+}
+
+TEST_F(EventManagerTest, OnlyTheExactClassIsDeliveredWithItsPayload) {
+    std::vector<std::string> golds;
+    bus->setEventHandler<GoldUpdateEvent>([&](std::shared_ptr<EventBase> event) {
+        auto gold = std::dynamic_pointer_cast<GoldUpdateEvent>(event);
+        if (!gold) return;
+        golds.push_back(gold->gold.str());
+    });
+
+    boost::multiprecision::cpp_int huge = boost::multiprecision::pow(boost::multiprecision::cpp_int(10), 40);
+    bus->sendEvent(std::make_shared<GoldUpdateEvent>(huge));
+    bus->sendEvent(std::make_shared<DerivedGoldEvent>(1));
+    bus->sendEvent(std::make_shared<DiamondUpdateEvent>(2));
+    bus->sendEvent(std::make_shared<BackgroundEvent>());  // a class nobody registered for
+    EXPECT_EQ(golds, (std::vector<std::string>{"1" + std::string(40, '0')}));
+}
+
+TEST_F(EventManagerTest, AHandlersExceptionReachesThePosterAndStopsTheDispatch) {
+    bus->setEventHandler<SupplyGetEvent>([](std::shared_ptr<EventBase>) { throw std::runtime_error("boom"); });
+    bus->setEventHandler<SupplyGetEvent>([this](std::shared_ptr<EventBase>) { calls.push_back("after"); });
+    EXPECT_THROW(bus->sendEvent(std::make_shared<SupplyGetEvent>()), std::runtime_error);
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(EventManagerTest, AHandlerThatEndsTheBusStopsTheDispatchSafely) {
+    auto owner = std::make_shared<std::vector<std::string>>();
+    bus->setEventHandler<PrestigeStartEvent>([this](std::shared_ptr<EventBase>) {
+        calls.push_back("ends the bus");
+        EventManager::finalize();
+    });
+    bus->setEventHandler<PrestigeStartEvent>([owner](std::shared_ptr<EventBase>) { owner->push_back("late"); });
+
+    bus->sendEvent(std::make_shared<PrestigeStartEvent>());
+    EXPECT_EQ(calls, (std::vector<std::string>{"ends the bus"}));
+    EXPECT_TRUE(owner->empty());
+    EXPECT_EQ(EventManager::getInstance(), nullptr);
+}
+
+TEST(EventPayloads, CarryTheirRecordsAndReferences) {
+    PlayerSkillEntity skill;
+    skill.skill_id = 3;
+    skill.gold = 1.5f;
+    skill.gold_exponential = 3;
+    skill.name = "Volley";
+    auto using_ = std::make_shared<PlayerSkillUsingEvent>(skill, 30000, 12);
+    EXPECT_EQ(using_->entity.name, "Volley");
+    EXPECT_EQ(using_->entity.getGold(), 1500);
+    EXPECT_EQ(using_->totalTime, 30000);
+    EXPECT_EQ(using_->timeLeft, 12);
+
+    WorldEntity world;
+    world.id = 4;
+    auto update = std::make_shared<WorldUpdateEvent>(&world);
+    EXPECT_EQ(update->world->id, 4);
+
+    auto saved = std::make_shared<FinishUpdateSavedata>(true, "ABCDEF123456", "12345", "2026-12-27 10:00:00");
+    EXPECT_TRUE(saved->isSuccess);
+    EXPECT_EQ(saved->backupPass, "12345");
+
+    auto enemyDied = std::make_shared<EnemyDieEvent>();
+    EXPECT_TRUE(enemyDied->enemy.expired());
+}
+
+TEST(ShopItemEntityTitle, CutsOnlyATrailingParenthesisedPart) {
+    struct Case {
+        std::string storeTitle;
+        std::string title;
+    };
+    const std::vector<Case> cases = {
+        {"Diamond Pack (Lumaform)", "Diamond Pack "},
+        {"Beginner Pack (One time special for beginners)", "Beginner Pack (One time special for beginners)"},
+        {"Diamond Pack", "Diamond Pack"},
+        {"Pack (A) (B)", "Pack (A) "},
+        {"Pack (A) x", "Pack (A) x"},
+    };
+    for (const Case& c : cases) {
+        ShopItemEntity item;
+        item.setTitle(c.storeTitle);
+        EXPECT_EQ(item.title, c.title) << c.storeTitle;
+    }
+}
+
+}  // namespace
