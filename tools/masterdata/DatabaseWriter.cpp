@@ -5,10 +5,7 @@
 #include <memory>
 #include <stdexcept>
 
-#if __has_include("sqlcodec/sqlcodec.h")
 #include "sqlcodec/sqlcodec.h"
-#define MASTERDATA_HAS_CODEC 1
-#endif
 
 namespace masterdata {
 namespace {
@@ -86,21 +83,24 @@ void writeDatabase(const MasterData& data, const std::filesystem::path& path, co
     std::filesystem::remove(temp);
     std::filesystem::remove(temp.string() + "-journal");
 
+    if (const int registered = sqlcodec_register(); registered != SQLITE_OK) {
+        throw std::runtime_error(std::string("cannot register the page codec: ") + sqlite3_errstr(registered));
+    }
     try {
         sqlite3* raw = nullptr;
         const int opened =
             sqlite3_open_v2(temp.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         Db db(raw);
         if (opened != SQLITE_OK) throw std::runtime_error("cannot create " + temp.string() + ": " + sqlite3_errmsg(raw));
-        if (!key.empty()) {
-#ifdef MASTERDATA_HAS_CODEC
-            if (sqlite3_key(db.get(), key.data(), static_cast<int>(key.size())) != SQLITE_OK) {
-                throw std::runtime_error("cannot set the key: " + std::string(sqlite3_errmsg(db.get())));
-            }
-#else
-            throw std::runtime_error("this build has no page codec: data.db can only be written plain");
-#endif
+        if (!key.empty() && sqlite3_key(db.get(), key.data(), static_cast<int>(key.size())) != SQLITE_OK) {
+            throw std::runtime_error("cannot set the key: " + std::string(sqlite3_errmsg(db.get())));
         }
+        // The whole database (a few megabytes) is written by one transaction that never spills pages
+        // to the file before its commit: the page codec fails writes that spill mid-transaction into
+        // a new file. Sorting for the indexes stays in memory as well.
+        exec(db.get(), "PRAGMA cache_size = -262144");
+        exec(db.get(), "PRAGMA cache_spill = OFF");
+        exec(db.get(), "PRAGMA temp_store = MEMORY");
         exec(db.get(), "BEGIN");
         for (const auto& schema : masterTables()) {
             if (const Table* table = data.find(schema.name)) writeTable(db.get(), *table);
