@@ -1,0 +1,449 @@
+#include "game/core/SaveDataManager.h"
+
+#include <algorithm>
+
+#include "config/Settings.h"
+#include "engine/base/FileUtils.h"
+#include "engine/base/Log.h"
+#include "engine/base/Random.h"
+#include "game/core/Define.h"
+#include "game/core/EventManager.h"
+#include "game/core/SQLiteManager.h"
+#include "game/core/SaveKeys.h"
+#include "game/core/Util.h"
+#include "game/online/KvlAPI.h"
+
+namespace {
+
+const std::string kInt = "int";
+const std::string kText = "text";
+
+void postAchievementNotice() {
+    if (EventManager* bus = EventManager::getInstance()) bus->sendEvent(std::make_shared<AchievementNoticeUpdateEvent>());
+}
+
+}  // namespace
+
+SaveDataManager::SaveDataManager() : databaseKey(kvlma::settings::saveDbKey()) {}
+
+// ---- presence of the save database -----------------------------------------------------------
+
+bool SaveDataManager::isSaveDbReady() {
+    if (!saveDbReady && engine::FileUtils::getInstance()->getFileSize(KvlAPI::getSaveDbPath()) > 0) saveDbReady = true;
+    return saveDbReady;
+}
+
+void SaveDataManager::setSaveDbReady() { saveDbReady = true; }
+
+// ---- statements ------------------------------------------------------------------------------
+
+SQLite* SaveDataManager::getSQLite() { return SQLiteManager::getInstance()->open(KvlAPI::getSaveDbPath(), databaseKey); }
+
+std::unique_ptr<_SQLiteStmt> SaveDataManager::stmtLoad(SQLite* db, const std::string& key, const std::string& kind) {
+    auto stmt = db->prepare("SELECT value FROM savedata_" + kind + " WHERE key = ?");
+    stmt->bind_index(stmt->nextBindIndex++, key);
+    stmt->nextBindIndex = 1;
+    stmt->exec();
+    return stmt;
+}
+
+std::unique_ptr<_SQLiteStmt> SaveDataManager::stmtSave(SQLite* db, const std::string& key, const std::string& kind) {
+    auto insert = db->prepare("INSERT OR IGNORE INTO savedata_" + kind + " (key, value) VALUES (?, ?)");
+    insert->bind_index(insert->nextBindIndex++, key);
+    insert->bind_index(insert->nextBindIndex++, 0);
+    insert->nextBindIndex = 1;
+    insert->exec();
+    return db->prepare("UPDATE savedata_" + kind + " SET value = ? WHERE key = ?");
+}
+
+bool SaveDataManager::isDirty(const std::vector<std::string>& dirtyKeys, const std::string& key) const {
+    return std::find(dirtyKeys.begin(), dirtyKeys.end(), key) != dirtyKeys.end();
+}
+
+// ---- reads -----------------------------------------------------------------------------------
+
+std::int64_t SaveDataManager::getInt64(const std::string& key, std::int64_t defaultValue, Method method) {
+    auto cached = intCache.find(key);
+    // A key changed since the last flush is newer in the cache than on disk, whatever the mode.
+    if (cached != intCache.end() && (method != READ_DATABASE || isDirty(dirtyIntKeys, key))) return cached->second;
+    if (!isSaveDbReady()) return defaultValue;
+
+    auto stmt = stmtLoad(getSQLite(), key, kInt);
+    if (stmt->count() != 0) {
+        const std::int64_t value = stmt->column_int64("value");
+        intCache[key] = value;
+        return value;
+    }
+    if (method == READ_CACHED) intCache[key] = defaultValue;
+    if (method == READ_OR_CREATE) setInt64(key, defaultValue);
+    return defaultValue;
+}
+
+int SaveDataManager::get(const std::string& key, int defaultValue, Method method) {
+    return static_cast<int>(getInt64(key, defaultValue, method));
+}
+
+std::string SaveDataManager::get(const std::string& key, const std::string& defaultValue, Method method) {
+    auto cached = textCache.find(key);
+    if (cached != textCache.end() && (method != READ_DATABASE || isDirty(dirtyTextKeys, key))) return cached->second;
+    if (!isSaveDbReady()) return defaultValue;
+
+    auto stmt = stmtLoad(getSQLite(), key, kText);
+    if (stmt->count() != 0) {
+        std::string value = stmt->column_string("value");
+        textCache[key] = value;
+        return value;
+    }
+    if (method == READ_CACHED) textCache[key] = defaultValue;
+    if (method == READ_OR_CREATE) set(key, defaultValue);
+    return defaultValue;
+}
+
+std::string SaveDataManager::get(const std::string& key, const char* defaultValue, Method method) {
+    return get(key, std::string(defaultValue), method);
+}
+
+SaveDataManager::BigInt SaveDataManager::get(const std::string& key, const BigInt& defaultValue, Method method) {
+    auto cached = bigCache.find(key);
+    if (cached != bigCache.end() && (method != READ_DATABASE || isDirty(dirtyBigKeys, key))) return cached->second;
+    if (!isSaveDbReady()) return defaultValue;
+
+    SQLite* db = getSQLite();
+    const std::string exponentKey = key + SaveKeys::BIG_EXPONENT_SUFFIX;
+    auto mantissaRow = stmtLoad(db, key, kInt);
+    auto exponentRow = stmtLoad(db, exponentKey, kInt);
+    const bool hasMantissa = mantissaRow->count() != 0;
+    const bool hasExponent = exponentRow->count() != 0;
+    if (hasMantissa || hasExponent) {
+        // Both rows are always written together; a lone row (an int written over a big key by a
+        // server overwrite, say) counts the missing one as 0.
+        if (!hasMantissa) engine::log("%s is not exist.", key.c_str());
+        if (!hasExponent) engine::log("%s is not exist.", exponentKey.c_str());
+        const std::int32_t mantissa = hasMantissa ? mantissaRow->column_int("value") : 0;
+        const std::int32_t exponent = hasExponent ? exponentRow->column_int("value") : 0;
+        BigInt value = decodeBig(mantissa, exponent);
+        bigCache[key] = value;
+        return value;
+    }
+    if (method == READ_CACHED) bigCache[key] = defaultValue;
+    if (method == READ_OR_CREATE) set(key, defaultValue);
+    return defaultValue;
+}
+
+// ---- writes ----------------------------------------------------------------------------------
+
+void SaveDataManager::setInt64(const std::string& key, std::int64_t value) {
+    intCache[key] = value;
+    dirtyIntKeys.push_back(key);
+}
+
+void SaveDataManager::set(const std::string& key, int value) { setInt64(key, value); }
+
+void SaveDataManager::set(const std::string& key, const std::string& value) {
+    textCache[key] = value;
+    dirtyTextKeys.push_back(key);
+}
+
+void SaveDataManager::set(const std::string& key, const char* value) { set(key, std::string(value)); }
+
+void SaveDataManager::set(const std::string& key, const BigInt& value) {
+    bigCache[key] = value;
+    dirtyBigKeys.push_back(key);
+}
+
+int SaveDataManager::getWithId(const std::string& prefix, int defaultValue, int id, Method method) {
+    return get(SaveKeys::withId(prefix, id), defaultValue, method);
+}
+
+std::string SaveDataManager::getWithId(const std::string& prefix, const std::string& defaultValue, int id,
+                                       Method method) {
+    return get(SaveKeys::withId(prefix, id), defaultValue, method);
+}
+
+SaveDataManager::BigInt SaveDataManager::getWithId(const std::string& prefix, const BigInt& defaultValue, int id,
+                                                   Method method) {
+    return get(SaveKeys::withId(prefix, id), defaultValue, method);
+}
+
+void SaveDataManager::setWithId(const std::string& prefix, int value, int id) { set(SaveKeys::withId(prefix, id), value); }
+
+void SaveDataManager::setWithId(const std::string& prefix, const std::string& value, int id) {
+    set(SaveKeys::withId(prefix, id), value);
+}
+
+void SaveDataManager::setWithId(const std::string& prefix, const BigInt& value, int id) {
+    set(SaveKeys::withId(prefix, id), value);
+}
+
+// ---- the big-value encoding ------------------------------------------------------------------
+
+SaveDataManager::BigRows SaveDataManager::encodeBig(const BigInt& value) {
+    const std::string text = value.str();
+    BigRows rows;
+    BigInt kept = value;
+    if (text.size() > 8) {
+        rows.exponent = static_cast<std::int32_t>(text.size() - 9);
+        kept /= boost::multiprecision::pow(BigInt(10), static_cast<unsigned>(rows.exponent));
+    }
+    rows.mantissa = kept.convert_to<std::int32_t>();
+    return rows;
+}
+
+SaveDataManager::BigInt SaveDataManager::decodeBig(std::int32_t mantissa, std::int32_t exponent) {
+    BigInt value = mantissa;
+    if (exponent > 0) value *= boost::multiprecision::pow(BigInt(10), static_cast<unsigned>(exponent));
+    return value;
+}
+
+// ---- the flush -------------------------------------------------------------------------------
+
+void SaveDataManager::writeDirtyKeys(SQLite* db) {
+    for (const std::string& key : dirtyIntKeys) {
+        auto stmt = stmtSave(db, key, kInt);
+        stmt->bind_index(stmt->nextBindIndex++, intCache[key]);
+        stmt->bind_index(stmt->nextBindIndex++, key);
+        stmt->nextBindIndex = 1;
+        stmt->exec();
+    }
+    for (const std::string& key : dirtyTextKeys) {
+        auto stmt = stmtSave(db, key, kText);
+        stmt->bind_index(stmt->nextBindIndex++, textCache[key]);
+        stmt->bind_index(stmt->nextBindIndex++, key);
+        stmt->nextBindIndex = 1;
+        stmt->exec();
+    }
+    for (const std::string& key : dirtyBigKeys) {
+        const BigRows rows = encodeBig(bigCache[key]);
+        engine::log("%d, %s", rows.mantissa, key.c_str());
+        const std::string exponentKey = key + SaveKeys::BIG_EXPONENT_SUFFIX;
+        for (const auto& [rowKey, rowValue] : {std::pair{key, rows.mantissa}, std::pair{exponentKey, rows.exponent}}) {
+            auto stmt = stmtSave(db, rowKey, kInt);
+            stmt->bind_index(stmt->nextBindIndex++, static_cast<int>(rowValue));
+            stmt->bind_index(stmt->nextBindIndex++, rowKey);
+            stmt->nextBindIndex = 1;
+            stmt->exec();
+        }
+    }
+}
+
+int SaveDataManager::confirmSQLite() {
+    if (!isSaveDbReady()) return SQLITE_OK;  // nothing may be written before save.db exists
+    SQLite* db = nullptr;
+    try {
+        db = getSQLite();
+    } catch (const SQLiteError& e) {
+        engine::log("save data flush failed: %s", e.what());
+        return SQLITE_CANTOPEN;
+    }
+
+    int rc = SQLITE_OK;
+    std::string failure;
+    try {
+        writeDirtyKeys(db);
+        if (db->isInTransaction()) {
+            rc = db->commit();
+            if (rc != SQLITE_OK) failure = db->errorMessage();
+        }
+    } catch (const SQLiteError& e) {
+        failure = e.what();
+        rc = sqlite3_errcode(db->handle());
+        if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) rc = SQLITE_ERROR;
+    }
+
+    if (rc != SQLITE_OK) {
+        // Nothing of this flush may reach the file half done: roll back whatever the transaction
+        // still holds, and keep every key dirty so the next flush writes it again.
+        engine::log("save data flush failed: %s", failure.c_str());
+        if (sqlite3_get_autocommit(db->handle()) == 0) db->rollback();
+        db->begin();
+        return rc;
+    }
+    dirtyIntKeys.clear();
+    dirtyTextKeys.clear();
+    dirtyBigKeys.clear();
+    if (!db->isInTransaction()) {
+        const int beginRc = db->begin();
+        if (beginRc != SQLITE_OK) engine::log("save data begin failed: %s", db->errorMessage().c_str());
+    }
+    return SQLITE_OK;
+}
+
+// ---- typed operations ------------------------------------------------------------------------
+
+std::string SaveDataManager::getToken() { return get(SaveKeys::TOKEN, std::string()); }
+
+bool SaveDataManager::isFirstBoot() { return get(SaveKeys::IS_FIRST_BOOT, 0) == 0; }
+
+bool SaveDataManager::isPrestiged() { return get(SaveKeys::IS_FIRST_BOOT, 0) == 2; }
+
+void SaveDataManager::setIsFirstBoot() {
+    set(SaveKeys::IS_FIRST_BOOT, 1);
+    confirmSQLite();
+}
+
+void SaveDataManager::setPrestiged() {
+    set(SaveKeys::IS_FIRST_BOOT, 2);
+    confirmSQLite();
+}
+
+void SaveDataManager::setRelicCount(const BigInt& count) {
+    set(SaveKeys::RELIC_COUNT, count);
+    confirmSQLite();
+}
+
+SaveDataManager::BigInt SaveDataManager::getRelicCount() {
+    return get(SaveKeys::RELIC_COUNT, BigInt(Define::INITIAL_RELIC_COUNT));
+}
+
+void SaveDataManager::setGold(const BigInt& gold) { set(SaveKeys::GOLD, gold); }
+
+SaveDataManager::BigInt SaveDataManager::getGold() { return get(SaveKeys::GOLD, BigInt(0)); }
+
+void SaveDataManager::setBackgroundGold(const BigInt& gold) { set(SaveKeys::BACKGROUND_GOLD, gold); }
+
+SaveDataManager::BigInt SaveDataManager::getBackgroundGold() { return get(SaveKeys::BACKGROUND_GOLD, BigInt(0)); }
+
+void SaveDataManager::setDiamondCount(const BigInt& count) { set(SaveKeys::DIAMOND_COUNT, count); }
+
+SaveDataManager::BigInt SaveDataManager::getDiamondCount(bool fromDatabase) {
+    const BigInt initial = BigInt(Define::INITIAL_FREE_DIAMOND_COUNT) + Define::INITIAL_PURCHASED_DIAMOND_COUNT;
+    return get(SaveKeys::DIAMOND_COUNT, initial, fromDatabase ? READ_DATABASE : READ_CACHED);
+}
+
+void SaveDataManager::setPurchasedDiamondCount(const BigInt& count) { set(SaveKeys::DIAMOND_P_COUNT, count); }
+
+SaveDataManager::BigInt SaveDataManager::getPurchasedDiamondCount() {
+    return get(SaveKeys::DIAMOND_P_COUNT, BigInt(Define::INITIAL_PURCHASED_DIAMOND_COUNT), READ_DATABASE);
+}
+
+void SaveDataManager::setFreeDiamondCount(const BigInt& count) { set(SaveKeys::DIAMOND_F_COUNT, count); }
+
+SaveDataManager::BigInt SaveDataManager::getFreeDiamondCount() {
+    return get(SaveKeys::DIAMOND_F_COUNT, BigInt(Define::INITIAL_FREE_DIAMOND_COUNT), READ_DATABASE);
+}
+
+void SaveDataManager::setAchievementProgress(int type, const BigInt& progress) {
+    setWithId(SaveKeys::ACHIEVEMENT_COUNT_, progress, type);
+    postAchievementNotice();
+}
+
+SaveDataManager::BigInt SaveDataManager::getAchievementProgress(int type) {
+    const BigInt initial = type == SaveKeys::WORLDS_REACHED_ACHIEVEMENT ? 1 : 0;
+    return getWithId(SaveKeys::ACHIEVEMENT_COUNT_, initial, type);
+}
+
+void SaveDataManager::setAchievementAcquired(int type, int level) {
+    setWithId(SaveKeys::ACHIEVEMENT_ACQUIRED_LEVEL_, level, type);
+    postAchievementNotice();
+}
+
+int SaveDataManager::getAchievementAcquired(int type) { return getWithId(SaveKeys::ACHIEVEMENT_ACQUIRED_LEVEL_, 0, type); }
+
+void SaveDataManager::setMaxGoldSinceStart(const BigInt& gold) {
+    if (gold > getMaxGoldSinceStart()) set(SaveKeys::MAX_GOLD, gold);
+}
+
+SaveDataManager::BigInt SaveDataManager::getMaxGoldSinceStart() { return get(SaveKeys::MAX_GOLD, BigInt(0)); }
+
+void SaveDataManager::setMaxPlayerLvSinceStart(int level) {
+    if (level > getMaxPlayerLvSinceStart()) set(SaveKeys::MAX_PLAYER_LV, level);
+}
+
+int SaveDataManager::getMaxPlayerLvSinceStart() { return get(SaveKeys::MAX_PLAYER_LV, SaveKeys::DEFAULT_MAX_SINCE_START); }
+
+void SaveDataManager::setMaxTotalAtkLvSinceStart(int level) {
+    if (level > getMaxTotalAtkLvSinceStart()) set(SaveKeys::MAX_TOTAL_ATK_LV, level);
+}
+
+int SaveDataManager::getMaxTotalAtkLvSinceStart() {
+    return get(SaveKeys::MAX_TOTAL_ATK_LV, SaveKeys::DEFAULT_MAX_SINCE_START);
+}
+
+void SaveDataManager::setMaxTotalArmorLvSinceStart(int level) {
+    if (level > getMaxTotalArmorLvSinceStart()) set(SaveKeys::MAX_TOTAL_ARMOR_LV, level);
+}
+
+int SaveDataManager::getMaxTotalArmorLvSinceStart() {
+    return get(SaveKeys::MAX_TOTAL_ARMOR_LV, SaveKeys::DEFAULT_MAX_SINCE_START);
+}
+
+void SaveDataManager::setMaxMissonSinceStart(int mission) {
+    if (mission > getMaxMissonSinceStart()) set(SaveKeys::MAX_MISSON_NUM, mission);
+}
+
+int SaveDataManager::getMaxMissonSinceStart() { return get(SaveKeys::MAX_MISSON_NUM, SaveKeys::DEFAULT_MAX_SINCE_START); }
+
+void SaveDataManager::setEffectLevel(int level) { set(SaveKeys::EFFECT_LEVEL, level); }
+
+int SaveDataManager::getEffectLevel() { return get(SaveKeys::EFFECT_LEVEL, SaveKeys::DEFAULT_EFFECT_LEVEL); }
+
+void SaveDataManager::setBanned(bool banned) { set(SaveKeys::BANNED, banned ? 1 : 0); }
+
+bool SaveDataManager::getBanned() { return get(SaveKeys::BANNED, 0) != 0; }
+
+void SaveDataManager::setLanguageType(int code) { set(SaveKeys::LANGUAGE_TYPE, code); }
+
+int SaveDataManager::getLanguageType(int deviceLanguageCode) {
+    return get(SaveKeys::LANGUAGE_TYPE, deviceLanguageCode, READ_OR_CREATE);
+}
+
+void SaveDataManager::setTotalPlayingTime(std::chrono::duration<double> seconds) {
+    setInt64(SaveKeys::TOTAL_PLAYING_TIME, std::chrono::duration_cast<std::chrono::seconds>(seconds).count());
+}
+
+std::chrono::seconds SaveDataManager::getTotalPlayingTime() {
+    return std::chrono::seconds(getInt64(SaveKeys::TOTAL_PLAYING_TIME, 0));
+}
+
+void SaveDataManager::setTimePoint(const std::string& key, TimePoint point) {
+    setInt64(key, std::chrono::duration_cast<std::chrono::seconds>(point.time_since_epoch()).count());
+}
+
+SaveDataManager::TimePoint SaveDataManager::getTimePoint(const std::string& key) {
+    return TimePoint(std::chrono::seconds(getInt64(key, SaveKeys::DEFAULT_TIME)));
+}
+
+void SaveDataManager::setBackGroundStartTime() {
+    const auto sinceEpoch = std::chrono::duration<double>(Util::now());
+    setTimePoint(SaveKeys::LAST_ENEMY_BEAT_TIME,
+                 TimePoint(std::chrono::duration_cast<TimePoint::duration>(sinceEpoch)));
+}
+
+SaveDataManager::TimePoint SaveDataManager::getBackGroundStartTime() { return getTimePoint(SaveKeys::LAST_ENEMY_BEAT_TIME); }
+
+void SaveDataManager::setRankingInitialScore(int rankingType, int score) {
+    setWithId(SaveKeys::RANKING_SCORE_, score, rankingType);
+}
+
+std::optional<int> SaveDataManager::getRankingInitialScore(int rankingType) {
+    const int score = getWithId(SaveKeys::RANKING_SCORE_, SaveKeys::DEFAULT_RANKING_SCORE, rankingType);
+    if (score == SaveKeys::DEFAULT_RANKING_SCORE) return std::nullopt;
+    return score;
+}
+
+int SaveDataManager::getRankingScore(int rankingType, int currentCounter) {
+    const std::optional<int> initial = getRankingInitialScore(rankingType);
+    return initial ? currentCounter - *initial : 0;
+}
+
+int SaveDataManager::getPurchasedNum(const std::string& productId) {
+    return get(SaveKeys::PURCHASED_COUNT_ + productId, 0);
+}
+
+void SaveDataManager::addPurchasedNum(const std::string& productId) {
+    set(SaveKeys::PURCHASED_COUNT_ + productId, getPurchasedNum(productId) + 1);
+}
+
+void SaveDataManager::setArtifactSeed(unsigned int seed) { set(SaveKeys::ARTIFACT_SEED, static_cast<int>(seed)); }
+
+unsigned int SaveDataManager::getArtifactSeed() {
+    set(SaveKeys::ARTIFACT_SEED, static_cast<int>(engine::randomDevice()));
+    return static_cast<unsigned int>(get(SaveKeys::ARTIFACT_SEED, 0));
+}
+
+bool SaveDataManager::isExemptedFromVideo() {
+    for (int pack = 3; pack <= 7; ++pack) {
+        if (getPurchasedNum(kvlma::settings::packageId() + ".diamond" + std::to_string(pack)) > 0) return true;
+    }
+    return false;
+}

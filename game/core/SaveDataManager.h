@@ -1,0 +1,170 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <boost/multiprecision/cpp_int.hpp>
+
+#include "game/core/RequestQueueEntry.h"
+#include "game/core/SQLite.h"
+#include "game/core/Singleton.h"
+
+// The one store of all player progress and settings, by text key, in three kinds: int, text and
+// big integer. Reads go through a cache per kind; writes change the cache and mark the key dirty;
+// confirmSQLite writes every dirty key into save.db and commits.
+//
+// The store opens no file until the save database has been created or found (AppSetting::initSaveDb,
+// or a non-empty save.db on disk): before that, reads answer their defaults without caching and
+// flushes do nothing, so nothing can leave an empty save.db behind.
+class SaveDataManager : public Singleton<SaveDataManager> {
+    friend class Singleton<SaveDataManager>;
+
+public:
+    using BigInt = boost::multiprecision::cpp_int;
+    using TimePoint = std::chrono::system_clock::time_point;
+
+    enum Method {
+        READ_CACHED = 0,             // cache, else database; a missing row caches the default
+        READ_DATABASE = 1,           // database (the cache for a key not flushed yet); caches what it finds
+        READ_OR_CREATE = 2,          // as READ_CACHED, but a missing row is set to the default (dirty)
+        READ_CACHED_NO_DEFAULT = 3,  // as READ_CACHED, but the default is not cached
+    };
+
+    ~SaveDataManager() override = default;
+
+    // ---- generic operations ----
+    int get(const std::string& key, int defaultValue, Method method = READ_CACHED);
+    std::string get(const std::string& key, const std::string& defaultValue, Method method = READ_CACHED);
+    std::string get(const std::string& key, const char* defaultValue, Method method = READ_CACHED);
+    BigInt get(const std::string& key, const BigInt& defaultValue, Method method = READ_CACHED);
+    // An int key read whole: epoch seconds and other values past 32 bits.
+    std::int64_t getInt64(const std::string& key, std::int64_t defaultValue, Method method = READ_CACHED);
+
+    void set(const std::string& key, int value);
+    void set(const std::string& key, const std::string& value);
+    void set(const std::string& key, const char* value);
+    void set(const std::string& key, const BigInt& value);
+    void setInt64(const std::string& key, std::int64_t value);
+
+    // The key is the prefix followed by the decimal id. The setter takes the value before the id.
+    int getWithId(const std::string& prefix, int defaultValue, int id, Method method = READ_CACHED);
+    std::string getWithId(const std::string& prefix, const std::string& defaultValue, int id,
+                          Method method = READ_CACHED);
+    BigInt getWithId(const std::string& prefix, const BigInt& defaultValue, int id, Method method = READ_CACHED);
+    void setWithId(const std::string& prefix, int value, int id);
+    void setWithId(const std::string& prefix, const std::string& value, int id);
+    void setWithId(const std::string& prefix, const BigInt& value, int id);
+
+    // The flush: writes every dirty key, commits and begins the next transaction. Returns SQLITE_OK,
+    // or SQLite's error code when a write or the commit failed: the failure is logged, nothing of
+    // the flush reaches the file, and every key stays dirty for the next flush.
+    int confirmSQLite();
+
+    SQLite* getSQLite();
+    std::unique_ptr<_SQLiteStmt> stmtLoad(SQLite* db, const std::string& key, const std::string& kind);
+    std::unique_ptr<_SQLiteStmt> stmtSave(SQLite* db, const std::string& key, const std::string& kind);
+
+    // ---- the save database's presence ----
+    // True once save.db has been created (setSaveDbReady) or exists with content.
+    bool isSaveDbReady();
+    void setSaveDbReady();
+    // The key of save.db and request_queue.db: the build setting, unless a test or tool sets its own.
+    const std::string& getDatabaseKey() const { return databaseKey; }
+    void setDatabaseKey(const std::string& key) { databaseKey = key; }
+
+    // ---- typed operations ----
+    std::string getToken();
+    bool isFirstBoot();
+    bool isPrestiged();
+    void setIsFirstBoot();
+    void setPrestiged();
+    void setRelicCount(const BigInt& count);
+    BigInt getRelicCount();
+    void setGold(const BigInt& gold);
+    BigInt getGold();
+    void setBackgroundGold(const BigInt& gold);
+    BigInt getBackgroundGold();
+    void setDiamondCount(const BigInt& count);
+    BigInt getDiamondCount(bool fromDatabase);
+    void setPurchasedDiamondCount(const BigInt& count);
+    BigInt getPurchasedDiamondCount();
+    void setFreeDiamondCount(const BigInt& count);
+    BigInt getFreeDiamondCount();
+    void setAchievementProgress(int type, const BigInt& progress);
+    BigInt getAchievementProgress(int type);
+    void setAchievementAcquired(int type, int level);
+    int getAchievementAcquired(int type);
+    void setMaxGoldSinceStart(const BigInt& gold);
+    BigInt getMaxGoldSinceStart();
+    void setMaxPlayerLvSinceStart(int level);
+    int getMaxPlayerLvSinceStart();
+    void setMaxTotalAtkLvSinceStart(int level);
+    int getMaxTotalAtkLvSinceStart();
+    void setMaxTotalArmorLvSinceStart(int level);
+    int getMaxTotalArmorLvSinceStart();
+    void setMaxMissonSinceStart(int mission);
+    int getMaxMissonSinceStart();
+    void setEffectLevel(int level);
+    int getEffectLevel();
+    void setBanned(bool banned);
+    bool getBanned();
+    void setLanguageType(int code);
+    // The saved display language; the first read stores the device's language code given here.
+    int getLanguageType(int deviceLanguageCode);
+    void setTotalPlayingTime(std::chrono::duration<double> seconds);
+    std::chrono::seconds getTotalPlayingTime();
+    void setTimePoint(const std::string& key, TimePoint point);
+    TimePoint getTimePoint(const std::string& key);
+    void setBackGroundStartTime();
+    TimePoint getBackGroundStartTime();
+    void setRankingInitialScore(int rankingType, int score);
+    std::optional<int> getRankingInitialScore(int rankingType);
+    int getRankingScore(int rankingType, int currentCounter);
+    int getPurchasedNum(const std::string& productId);
+    void addPurchasedNum(const std::string& productId);
+    void setArtifactSeed(unsigned int seed);
+    unsigned int getArtifactSeed();
+    bool isExemptedFromVideo();
+
+    // ---- the request queue (request_queue.db, same key) ----
+    // A new connection, already inside a transaction; closed when the last reference goes.
+    std::shared_ptr<SQLite> getLogSQLite();
+    // Appends a request; an empty requiredAt stores SQLite's local date and time. Committed on return.
+    void pushRequestQueue(const std::string& kind, const std::string& method, const std::string& url,
+                          const RequestQueueMap& query, const RequestQueueMap& param, const std::string& requiredAt);
+    // The oldest request, or nothing when the queue is empty.
+    std::optional<RequestQueueEntry> getFirstRequestQueue();
+    // Removes a request; an unknown id changes nothing. Committed on return.
+    void deleteRequestQueue(std::int64_t id);
+
+    // The two rows of a big value: the leading nine characters of its decimal form as a mantissa,
+    // and the power of ten that was cut off.
+    struct BigRows {
+        std::int32_t mantissa = 0;
+        std::int32_t exponent = 0;
+    };
+    static BigRows encodeBig(const BigInt& value);
+    static BigInt decodeBig(std::int32_t mantissa, std::int32_t exponent);
+
+protected:
+    SaveDataManager();
+
+private:
+    bool isDirty(const std::vector<std::string>& dirtyKeys, const std::string& key) const;
+    void writeDirtyKeys(SQLite* db);
+
+    std::map<std::string, std::int64_t> intCache;
+    std::map<std::string, std::string> textCache;
+    std::map<std::string, BigInt> bigCache;
+    std::vector<std::string> dirtyIntKeys;
+    std::vector<std::string> dirtyTextKeys;
+    std::vector<std::string> dirtyBigKeys;
+
+    bool saveDbReady = false;
+    std::string databaseKey;
+};

@@ -1,0 +1,97 @@
+// The request-queue half of the save store: request_queue.db, one connection per operation.
+#include <picojson.h>
+#include <rapidjson/document.h>
+
+#include "engine/base/Log.h"
+#include "game/core/SaveDataManager.h"
+#include "game/online/KvlAPI.h"
+
+namespace {
+
+const char* kInsertWithTime =
+    "INSERT INTO request_queue (id, kind, method, url, query, param, required_at) VALUES(NULL, ?, ?, ?, ?, ?, ?)";
+const char* kInsertNow =
+    "INSERT INTO request_queue (id, kind, method, url, query, param, required_at) VALUES(NULL, ?, ?, ?, ?, ?, "
+    "datetime('now', 'localtime'))";
+
+// A compact JSON object of string members in ascending key order.
+std::string toJson(const RequestQueueMap& map) {
+    picojson::object object;
+    for (const auto& [name, value] : map) object.emplace(name, picojson::value(value));
+    return picojson::value(object).serialize();
+}
+
+// Only the string members of a JSON object; anything else gives an empty map.
+RequestQueueMap fromJson(const std::string& text) {
+    RequestQueueMap map;
+    rapidjson::Document document;
+    document.Parse(text.c_str(), text.size());
+    if (document.HasParseError()) {
+        engine::log("parse error!!");
+        return map;
+    }
+    if (!document.IsObject()) return map;
+    for (auto member = document.MemberBegin(); member != document.MemberEnd(); ++member) {
+        if (member->name.IsString() && member->value.IsString()) {
+            map[std::string(member->name.GetString(), member->name.GetStringLength())] =
+                std::string(member->value.GetString(), member->value.GetStringLength());
+        }
+    }
+    return map;
+}
+
+// A queue write that does not reach the file is a lost server request: say so.
+void commitOrThrow(SQLite& db) {
+    if (!db.isInTransaction()) return;
+    if (db.commit() != SQLITE_OK) {
+        const std::string message = db.errorMessage();
+        engine::log("%s", message.c_str());
+        throw SQLiteError(message);
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<SQLite> SaveDataManager::getLogSQLite() {
+    auto db = std::make_shared<SQLite>(KvlAPI::getRequestQueueDbPath(), databaseKey);
+    db->begin();
+    return db;
+}
+
+void SaveDataManager::pushRequestQueue(const std::string& kind, const std::string& method, const std::string& url,
+                                       const RequestQueueMap& query, const RequestQueueMap& param,
+                                       const std::string& requiredAt) {
+    auto db = getLogSQLite();
+    auto stmt = db->prepare(requiredAt.empty() ? kInsertNow : kInsertWithTime);
+    stmt->bind_index(stmt->nextBindIndex++, kind);
+    stmt->bind_index(stmt->nextBindIndex++, method);
+    stmt->bind_index(stmt->nextBindIndex++, url);
+    stmt->bind_index(stmt->nextBindIndex++, toJson(query));
+    stmt->bind_index(stmt->nextBindIndex++, toJson(param));
+    if (!requiredAt.empty()) stmt->bind_index(stmt->nextBindIndex++, requiredAt);
+    stmt->nextBindIndex = 1;
+    stmt->exec();
+    stmt.reset();
+    commitOrThrow(*db);
+}
+
+std::optional<RequestQueueEntry> SaveDataManager::getFirstRequestQueue() {
+    auto db = getLogSQLite();
+    auto stmt = db->prepare("SELECT * FROM request_queue ORDER BY id ASC LIMIT 1");
+    if (!stmt->exec()) return std::nullopt;
+    RequestQueueMap row;
+    row["id"] = std::to_string(stmt->column_int64("id"));
+    for (const char* column : {"kind", "method", "url", "required_at"}) row[column] = stmt->column_string(column);
+    return RequestQueueEntry{row, fromJson(stmt->column_string("query")), fromJson(stmt->column_string("param"))};
+}
+
+void SaveDataManager::deleteRequestQueue(std::int64_t id) {
+    auto db = getLogSQLite();
+    auto stmt = db->prepare("DELETE FROM request_queue WHERE id = ?");
+    stmt->bind_index(stmt->nextBindIndex++, id);
+    stmt->nextBindIndex = 1;
+    stmt->exec();
+    stmt.reset();
+    commitOrThrow(*db);
+    if (!db->isInTransaction()) db->begin();
+}
