@@ -74,7 +74,7 @@ struct CodecFile {
     sqlite3_file base;  // must stay first: SQLite sees this
     sqlite3_file* real = nullptr;
     FileKind kind = FileKind::Other;
-    DatabaseCodec codec;         // MainDb
+    DatabaseCodec codec;            // MainDb
     CodecFile* database = nullptr;  // MainJournal: the database it belongs to
     JournalTracker writes;
     JournalTracker reads;
@@ -174,7 +174,8 @@ int writeDatabase(CodecFile* f, const void* buffer, int amount, sqlite3_int64 of
     for (int done = 0; done < amount; done += static_cast<int>(ps)) {
         const sqlite3_int64 at = offset + done;
         const auto page = static_cast<std::uint32_t>(at / pageBytes + 1);
-        if (!sqlcodec::encryptPage(f->codec.key, page, in + done, f->cipherBuffer.data(), ps)) return SQLITE_IOERR_WRITE;
+        if (!sqlcodec::encryptPage(f->codec.key, page, in + done, f->cipherBuffer.data(), ps))
+            return SQLITE_IOERR_WRITE;
         const int rc = realWrite(f, f->cipherBuffer.data(), static_cast<int>(ps), at);
         if (rc != SQLITE_OK) return rc;
     }
@@ -312,7 +313,8 @@ int setKey(CodecFile* f, const KeyArg& arg) {
         return SQLITE_OK;
     }
     f->codec.enabled = true;
-    f->codec.key = sqlcodec::deriveKey(std::string_view(static_cast<const char*>(arg.key), static_cast<std::size_t>(arg.length)));
+    f->codec.key =
+        sqlcodec::deriveKey(std::string_view(static_cast<const char*>(arg.key), static_cast<std::size_t>(arg.length)));
     f->codec.pageSize = 0;
     // Learn the page size now: a hot journal is read before page 1, and its images need it.
     learnPageSize(f);
@@ -352,7 +354,8 @@ int codecOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags,
     sqlite3_vfs* inner = static_cast<sqlite3_vfs*>(vfs->pAppData);
     auto* f = new (file) CodecFile();
     f->base.pMethods = nullptr;
-    f->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + ((sizeof(CodecFile) + 7) & ~std::size_t{7}));
+    f->real =
+        reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + ((sizeof(CodecFile) + 7) & ~std::size_t{7}));
     f->real->pMethods = nullptr;
     const int rc = inner->xOpen(inner, name, f->real, flags, outFlags);
     if (rc != SQLITE_OK) {
@@ -468,7 +471,8 @@ int registerOnce() {
 
     codecVfs = sqlite3_vfs{};
     codecVfs.iVersion = inner->iVersion < 3 ? inner->iVersion : 3;
-    codecVfs.szOsFile = static_cast<int>(((sizeof(CodecFile) + 7) & ~std::size_t{7}) + static_cast<std::size_t>(inner->szOsFile));
+    codecVfs.szOsFile =
+        static_cast<int>(((sizeof(CodecFile) + 7) & ~std::size_t{7}) + static_cast<std::size_t>(inner->szOsFile));
     codecVfs.mxPathname = inner->mxPathname;
     codecVfs.zName = SQLCODEC_VFS_NAME;
     codecVfs.pAppData = inner;

@@ -3,7 +3,6 @@
 #include <openssl/evp.h>
 
 #include <cstring>
-#include <memory>
 #include <vector>
 
 namespace sqlcodec {
@@ -28,15 +27,15 @@ Block md5Rounds(Block digest) {
     return digest;
 }
 
-struct CipherContextDeleter {
-    void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+// A cipher context for one call. Not cached in a thread-local: SQLite may close a database (and
+// roll back through the codec) while the program is shutting down.
+struct CipherContext {
+    CipherContext() : ctx(EVP_CIPHER_CTX_new()) {}
+    ~CipherContext() { EVP_CIPHER_CTX_free(ctx); }
+    CipherContext(const CipherContext&) = delete;
+    CipherContext& operator=(const CipherContext&) = delete;
+    EVP_CIPHER_CTX* ctx;
 };
-
-// One cipher context per thread, reused for every page: SQLite may run connections on several threads.
-EVP_CIPHER_CTX* threadContext() {
-    thread_local std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter> ctx(EVP_CIPHER_CTX_new());
-    return ctx.get();
-}
 
 bool isPowerOfTwoPageSize(std::size_t size) { return size >= 512 && size <= 65536 && (size & (size - 1)) == 0; }
 
@@ -109,7 +108,8 @@ Block pageIv(std::uint32_t page) {
 
 bool aesCbc(bool encrypt, const Key& key, const Block& iv, const std::uint8_t* in, std::uint8_t* out,
             std::size_t length) {
-    EVP_CIPHER_CTX* ctx = threadContext();
+    CipherContext context;
+    EVP_CIPHER_CTX* ctx = context.ctx;
     if (ctx == nullptr) return false;
     if (EVP_CipherInit_ex(ctx, EVP_aes_128_cbc(), nullptr, key.data(), iv.data(), encrypt ? 1 : 0) != 1) return false;
     EVP_CIPHER_CTX_set_padding(ctx, 0);

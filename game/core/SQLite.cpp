@@ -101,7 +101,9 @@ void _SQLiteStmt::bind_index(int index, float value) { sqlite3_bind_double(stmt,
 void _SQLiteStmt::bind_index(int index, const std::string& value) {
     sqlite3_bind_text(stmt, index, value.c_str(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
 }
-void _SQLiteStmt::bind_index(int index, const char* value) { sqlite3_bind_text(stmt, index, value, -1, SQLITE_TRANSIENT); }
+void _SQLiteStmt::bind_index(int index, const char* value) {
+    sqlite3_bind_text(stmt, index, value, -1, SQLITE_TRANSIENT);
+}
 
 int _SQLiteStmt::parameterIndex(const std::string& name) const {
     const int index = sqlite3_bind_parameter_index(stmt, ("@" + name).c_str());
@@ -147,7 +149,8 @@ bool _SQLiteStmt::exec() {
             case SQLITE_BLOB: {
                 const void* blob = sqlite3_column_blob(stmt, i);
                 const int length = sqlite3_column_bytes(stmt, i);
-                if (blob != nullptr) cell.bytes.assign(static_cast<const char*>(blob), static_cast<std::size_t>(length));
+                if (blob != nullptr)
+                    cell.bytes.assign(static_cast<const char*>(blob), static_cast<std::size_t>(length));
                 break;
             }
             default:

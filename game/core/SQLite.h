@@ -56,12 +56,12 @@ class _SQLiteStmt {
 public:
     struct Cell {
         std::string name;
-        int type = SQLITE_NULL;     // SQLite's type code: 1 integer, 2 float, 3 text, 4 blob, 5 null
-        std::int64_t integer = 0;   // the whole 64-bit value of an integer cell
-        std::int32_t integer32 = 0; // what an int read of it gives
-        float real = 0.0f;          // a floating-point cell, narrowed to float
-        std::string bytes;          // text (with its terminating zero) or blob bytes
-        const void* value() const;  // the cell's value storage; null for a null cell
+        int type = SQLITE_NULL;      // SQLite's type code: 1 integer, 2 float, 3 text, 4 blob, 5 null
+        std::int64_t integer = 0;    // the whole 64-bit value of an integer cell
+        std::int32_t integer32 = 0;  // what an int read of it gives
+        float real = 0.0f;           // a floating-point cell, narrowed to float
+        std::string bytes;           // text (with its terminating zero) or blob bytes
+        const void* value() const;   // the cell's value storage; null for a null cell
     };
 
     _SQLiteStmt(sqlite3* db, sqlite3_stmt* stmt);
@@ -91,7 +91,7 @@ public:
 
     int getKeyByName(const std::string& name) const;  // throws name + " is not exist."
     bool isExistKey(int index) const;
-    const void* getValueByKey(int index) const;       // throws "index N is out of range."
+    const void* getValueByKey(int index) const;  // throws "index N is out of range."
     bool isExistColumn(const std::string& name) const;
 
     const void* column(const std::string& name) const;

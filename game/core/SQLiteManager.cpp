@@ -1,10 +1,12 @@
 #include "game/core/SQLiteManager.h"
 
-std::unique_ptr<SQLiteManager, SQLiteManager::SQLiteManagerDeleter> SQLiteManager::instance;
-
 SQLiteManager* SQLiteManager::getInstance() {
-    if (!instance) instance.reset(new SQLiteManager());
-    return instance.get();
+    // Created on first use and kept to the very end. Closing the connections after main returns
+    // would roll back their open transactions through the codec after the crypto library may
+    // already have shut down; left open, each transaction is discarded all the same (its journal
+    // is rolled back at the next open).
+    static SQLiteManager* instance = new SQLiteManager();
+    return instance;
 }
 
 SQLite* SQLiteManager::open(const std::string& path, const std::string& key) {

@@ -19,7 +19,8 @@ const std::string kInt = "int";
 const std::string kText = "text";
 
 void postAchievementNotice() {
-    if (EventManager* bus = EventManager::getInstance()) bus->sendEvent(std::make_shared<AchievementNoticeUpdateEvent>());
+    if (EventManager* bus = EventManager::getInstance())
+        bus->sendEvent(std::make_shared<AchievementNoticeUpdateEvent>());
 }
 
 }  // namespace
@@ -37,7 +38,9 @@ void SaveDataManager::setSaveDbReady() { saveDbReady = true; }
 
 // ---- statements ------------------------------------------------------------------------------
 
-SQLite* SaveDataManager::getSQLite() { return SQLiteManager::getInstance()->open(KvlAPI::getSaveDbPath(), databaseKey); }
+SQLite* SaveDataManager::getSQLite() {
+    return SQLiteManager::getInstance()->open(KvlAPI::getSaveDbPath(), databaseKey);
+}
 
 std::unique_ptr<_SQLiteStmt> SaveDataManager::stmtLoad(SQLite* db, const std::string& key, const std::string& kind) {
     auto stmt = db->prepare("SELECT value FROM savedata_" + kind + " WHERE key = ?");
@@ -165,7 +168,9 @@ SaveDataManager::BigInt SaveDataManager::getWithId(const std::string& prefix, co
     return get(SaveKeys::withId(prefix, id), defaultValue, method);
 }
 
-void SaveDataManager::setWithId(const std::string& prefix, int value, int id) { set(SaveKeys::withId(prefix, id), value); }
+void SaveDataManager::setWithId(const std::string& prefix, int value, int id) {
+    set(SaveKeys::withId(prefix, id), value);
+}
 
 void SaveDataManager::setWithId(const std::string& prefix, const std::string& value, int id) {
     set(SaveKeys::withId(prefix, id), value);
@@ -337,7 +342,9 @@ void SaveDataManager::setAchievementAcquired(int type, int level) {
     postAchievementNotice();
 }
 
-int SaveDataManager::getAchievementAcquired(int type) { return getWithId(SaveKeys::ACHIEVEMENT_ACQUIRED_LEVEL_, 0, type); }
+int SaveDataManager::getAchievementAcquired(int type) {
+    return getWithId(SaveKeys::ACHIEVEMENT_ACQUIRED_LEVEL_, 0, type);
+}
 
 void SaveDataManager::setMaxGoldSinceStart(const BigInt& gold) {
     if (gold > getMaxGoldSinceStart()) set(SaveKeys::MAX_GOLD, gold);
@@ -349,7 +356,9 @@ void SaveDataManager::setMaxPlayerLvSinceStart(int level) {
     if (level > getMaxPlayerLvSinceStart()) set(SaveKeys::MAX_PLAYER_LV, level);
 }
 
-int SaveDataManager::getMaxPlayerLvSinceStart() { return get(SaveKeys::MAX_PLAYER_LV, SaveKeys::DEFAULT_MAX_SINCE_START); }
+int SaveDataManager::getMaxPlayerLvSinceStart() {
+    return get(SaveKeys::MAX_PLAYER_LV, SaveKeys::DEFAULT_MAX_SINCE_START);
+}
 
 void SaveDataManager::setMaxTotalAtkLvSinceStart(int level) {
     if (level > getMaxTotalAtkLvSinceStart()) set(SaveKeys::MAX_TOTAL_ATK_LV, level);
@@ -371,7 +380,9 @@ void SaveDataManager::setMaxMissonSinceStart(int mission) {
     if (mission > getMaxMissonSinceStart()) set(SaveKeys::MAX_MISSON_NUM, mission);
 }
 
-int SaveDataManager::getMaxMissonSinceStart() { return get(SaveKeys::MAX_MISSON_NUM, SaveKeys::DEFAULT_MAX_SINCE_START); }
+int SaveDataManager::getMaxMissonSinceStart() {
+    return get(SaveKeys::MAX_MISSON_NUM, SaveKeys::DEFAULT_MAX_SINCE_START);
+}
 
 void SaveDataManager::setEffectLevel(int level) { set(SaveKeys::EFFECT_LEVEL, level); }
 
@@ -409,7 +420,9 @@ void SaveDataManager::setBackGroundStartTime() {
                  TimePoint(std::chrono::duration_cast<TimePoint::duration>(sinceEpoch)));
 }
 
-SaveDataManager::TimePoint SaveDataManager::getBackGroundStartTime() { return getTimePoint(SaveKeys::LAST_ENEMY_BEAT_TIME); }
+SaveDataManager::TimePoint SaveDataManager::getBackGroundStartTime() {
+    return getTimePoint(SaveKeys::LAST_ENEMY_BEAT_TIME);
+}
 
 void SaveDataManager::setRankingInitialScore(int rankingType, int score) {
     setWithId(SaveKeys::RANKING_SCORE_, score, rankingType);

@@ -22,7 +22,8 @@ class AppSettingInit : public SaveStoreTest {
 protected:
     static std::string queuePath() { return KvlAPI::getRequestQueueDbPath(); }
     static std::vector<std::string> schema(const std::string& path) {
-        return query(path, "SELECT sql FROM sqlite_master WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite_%' ORDER BY rowid");
+        return query(path,
+                     "SELECT sql FROM sqlite_master WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite_%' ORDER BY rowid");
     }
 };
 
@@ -39,11 +40,11 @@ TEST_F(AppSettingInit, AFreshFolderGetsExactlyTheSaveAndQueueSchemas) {
     EXPECT_TRUE(AppSetting::isSaveDbPresent());
     EXPECT_EQ(schema(savePath()), kSaveSchema);
 
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{
-                               savePath() + " not found", "create new save db", "---------- savedata ----------",
-                               savePath(), "------------------------------", queuePath() + " not found",
-                               "create new log db", "---------- logdata ----------", queuePath(),
-                               "------------------------------"}));
+    EXPECT_EQ(log.lines(),
+              (std::vector<std::string>{
+                  savePath() + " not found", "create new save db", "---------- savedata ----------", savePath(),
+                  "------------------------------", queuePath() + " not found", "create new log db",
+                  "---------- logdata ----------", queuePath(), "------------------------------"}));
 }
 
 TEST_F(AppSettingInit, ASecondStartChangesNothing) {
@@ -73,6 +74,50 @@ TEST_F(AppSettingInit, EmptyFilesCountAsMissing) {
     EXPECT_TRUE(log.contains("create new log db"));
     EXPECT_EQ(schema(savePath()), kSaveSchema);
     EXPECT_EQ(schema(queuePath()).size(), 1u);
+}
+
+}  // namespace
+
+#include "sqlcodec/PageCipher.h"
+
+namespace {
+
+// What the store writes is our page format: decrypted page by page it is a database that stock
+// SQLite reads.
+TEST_F(AppSettingInit, TheSavedFileDecryptsToADatabaseStockSqliteReads) {
+    AppSetting::initSaveDb();
+    store()->set("gold", SaveDataManager::BigInt("1234567890123"));
+    store()->set("token", "abc-123");
+    ASSERT_EQ(store()->confirmSQLite(), SQLITE_OK);
+    closeSaveConnection();
+
+    const std::string encrypted = readFile(savePath());
+    ASSERT_NE(encrypted.compare(0, 15, "SQLite format 3"), 0);
+    const sqlcodec::Key key = sqlcodec::deriveKey(savetest::kTestKey);
+    const std::size_t pageSize =
+        sqlcodec::pageSizeOfEncrypted(key, reinterpret_cast<const std::uint8_t*>(encrypted.data()));
+    ASSERT_GT(pageSize, 0u);
+    std::string plain(encrypted.size(), '\0');
+    for (std::size_t p = 0; p * pageSize < encrypted.size(); ++p) {
+        ASSERT_TRUE(sqlcodec::decryptPage(key, static_cast<std::uint32_t>(p + 1),
+                                          reinterpret_cast<const std::uint8_t*>(encrypted.data()) + p * pageSize,
+                                          reinterpret_cast<std::uint8_t*>(plain.data()) + p * pageSize, pageSize));
+    }
+    const auto plainPath = tempPath() / "plain.db";
+    kvlma::test::writeFile(plainPath, plain);
+
+    sqlite3* stock = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(plainPath.c_str(), &stock, SQLITE_OPEN_READONLY, "unix"), SQLITE_OK);
+    std::vector<std::string> rows;
+    sqlite3_exec(
+        stock, "SELECT key || '=' || value FROM savedata_int UNION ALL SELECT key || '=' || value FROM savedata_text",
+        [](void* out, int, char** values, char**) {
+            static_cast<std::vector<std::string>*>(out)->push_back(values[0]);
+            return 0;
+        },
+        &rows, nullptr);
+    sqlite3_close(stock);
+    EXPECT_EQ(rows, (std::vector<std::string>{"gold=123456789", "gold_mult=4", "token=abc-123"}));
 }
 
 }  // namespace

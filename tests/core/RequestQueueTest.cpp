@@ -32,7 +32,8 @@ TEST_F(RequestQueue, OldestFirstWithJsonEscapesRoundTripping) {
 
     // Compact JSON with sorted keys and picojson's escapes.
     EXPECT_EQ(query(queuePath(), "SELECT query, param FROM request_queue ORDER BY id LIMIT 1"),
-              (std::vector<std::string>{R"({"token":"t\"o\/k\\en"}|{"note":"line\nbreak\ttab \u0001 \u007f é","os":"2","type":"4"})"}));
+              (std::vector<std::string>{
+                  R"({"token":"t\"o\/k\\en"}|{"note":"line\nbreak\ttab \u0001 \u007f é","os":"2","type":"4"})"}));
 
     auto first = s->getFirstRequestQueue();
     ASSERT_TRUE(first.has_value());
@@ -58,11 +59,13 @@ TEST_F(RequestQueue, OldestFirstWithJsonEscapesRoundTripping) {
 TEST_F(RequestQueue, BadRowsGiveEmptyMapsInsteadOfACrash) {
     {
         SQLite db(queuePath(), savetest::kTestKey);
-        db.prepare("INSERT INTO request_queue (kind, method, url, query, param, required_at) VALUES "
-                   "('Diamond', 'post', 'u', '[1, 2]', '{\"a\": 1, \"b\": \"x\", \"c\": {\"d\": \"e\"}}', 'now')")
+        db.prepare(
+              "INSERT INTO request_queue (kind, method, url, query, param, required_at) VALUES "
+              "('Diamond', 'post', 'u', '[1, 2]', '{\"a\": 1, \"b\": \"x\", \"c\": {\"d\": \"e\"}}', 'now')")
             ->exec();
-        db.prepare("INSERT INTO request_queue (kind, method, url, query, param, required_at) VALUES "
-                   "('Diamond', 'post', 'u', 'not json', NULL, 'now')")
+        db.prepare(
+              "INSERT INTO request_queue (kind, method, url, query, param, required_at) VALUES "
+              "('Diamond', 'post', 'u', 'not json', NULL, 'now')")
             ->exec();
     }
     SaveDataManager* s = store();

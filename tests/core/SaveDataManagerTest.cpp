@@ -50,7 +50,8 @@ TEST_F(SaveData, ReadModes) {
     // READ_CACHED_NO_DEFAULT does not (a hero name read with two language defaults).
     EXPECT_EQ(s->getWithId(SaveKeys::NPC_NAME_, std::string("ヒーロー"), 1, SaveDataManager::READ_CACHED_NO_DEFAULT),
               "ヒーロー");
-    EXPECT_EQ(s->getWithId(SaveKeys::NPC_NAME_, std::string("Hero"), 1, SaveDataManager::READ_CACHED_NO_DEFAULT), "Hero");
+    EXPECT_EQ(s->getWithId(SaveKeys::NPC_NAME_, std::string("Hero"), 1, SaveDataManager::READ_CACHED_NO_DEFAULT),
+              "Hero");
     // READ_DATABASE leaves the cache alone on a miss, and sees only flushed values.
     EXPECT_EQ(s->get("b", 3, SaveDataManager::READ_DATABASE), 3);
     EXPECT_EQ(s->get("b", 4, SaveDataManager::READ_CACHED), 4);
@@ -97,7 +98,8 @@ TEST_F(SaveData, BigValuesKeepTheirLeadingNineCharactersAcrossARestart) {
         {0, 0, 0, 0},
         {-1234567, -1234567, 0, -1234567},
         {BigInt("1234567890123"), 123456789, 4, BigInt("1234567890000")},
-        {BigInt("98765432100000000000000000000000000000001"), 987654321, 32, BigInt("987654321") * boost::multiprecision::pow(BigInt(10), 32)},
+        {BigInt("98765432100000000000000000000000000000001"), 987654321, 32,
+         BigInt("987654321") * boost::multiprecision::pow(BigInt(10), 32)},
     };
     SaveDataManager* s = store();
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -108,7 +110,8 @@ TEST_F(SaveData, BigValuesKeepTheirLeadingNineCharactersAcrossARestart) {
     }
     ASSERT_EQ(s->confirmSQLite(), SQLITE_OK);
     EXPECT_EQ(s->getWithId("big_", BigInt(-5), 1), cases[1].value);  // the running cache keeps every digit
-    EXPECT_EQ(query(savePath(), "SELECT value FROM savedata_int WHERE key = 'big_2_mult'"), (std::vector<std::string>{"2"}));
+    EXPECT_EQ(query(savePath(), "SELECT value FROM savedata_int WHERE key = 'big_2_mult'"),
+              (std::vector<std::string>{"2"}));
 
     closeSaveConnection();
     FreshStore next;
@@ -138,10 +141,11 @@ TEST_F(SaveData, MaxSettersOnlyRaise) {
         void (SaveDataManager::*set)(int);
         int (SaveDataManager::*get)();
     };
-    for (const Case& c : {Case{&SaveDataManager::setMaxPlayerLvSinceStart, &SaveDataManager::getMaxPlayerLvSinceStart},
-                          Case{&SaveDataManager::setMaxTotalAtkLvSinceStart, &SaveDataManager::getMaxTotalAtkLvSinceStart},
-                          Case{&SaveDataManager::setMaxTotalArmorLvSinceStart, &SaveDataManager::getMaxTotalArmorLvSinceStart},
-                          Case{&SaveDataManager::setMaxMissonSinceStart, &SaveDataManager::getMaxMissonSinceStart}}) {
+    for (const Case& c :
+         {Case{&SaveDataManager::setMaxPlayerLvSinceStart, &SaveDataManager::getMaxPlayerLvSinceStart},
+          Case{&SaveDataManager::setMaxTotalAtkLvSinceStart, &SaveDataManager::getMaxTotalAtkLvSinceStart},
+          Case{&SaveDataManager::setMaxTotalArmorLvSinceStart, &SaveDataManager::getMaxTotalArmorLvSinceStart},
+          Case{&SaveDataManager::setMaxMissonSinceStart, &SaveDataManager::getMaxMissonSinceStart}}) {
         (s->*c.set)(5);
         (s->*c.set)(3);
         EXPECT_EQ((s->*c.get)(), 5);
@@ -189,13 +193,15 @@ TEST_F(SaveData, ArtifactSeedIsAFreshDrawStoredEveryTime) {
 TEST_F(SaveData, BootStageAndRelicsAreFlushedAtOnce) {
     SaveDataManager* s = store();
     s->setIsFirstBoot();
-    EXPECT_EQ(query(savePath(), "SELECT value FROM savedata_int WHERE key = 'isFirstBoot'"), (std::vector<std::string>{"1"}));
+    EXPECT_EQ(query(savePath(), "SELECT value FROM savedata_int WHERE key = 'isFirstBoot'"),
+              (std::vector<std::string>{"1"}));
     EXPECT_FALSE(s->isFirstBoot());
     s->setPrestiged();
     EXPECT_TRUE(s->isPrestiged());
     s->setRelicCount(BigInt(42));
-    EXPECT_EQ(query(savePath(), "SELECT value FROM savedata_int WHERE key IN ('isFirstBoot', 'relic_count') ORDER BY key"),
-              (std::vector<std::string>{"2", "42"}));
+    EXPECT_EQ(
+        query(savePath(), "SELECT value FROM savedata_int WHERE key IN ('isFirstBoot', 'relic_count') ORDER BY key"),
+        (std::vector<std::string>{"2", "42"}));
 }
 
 TEST_F(SaveData, TimesPast2038SurviveARestart) {
@@ -240,10 +246,13 @@ TEST_F(SaveData, AFailedFlushIsReportedAndRetried) {
         EXPECT_NE(s->confirmSQLite(), SQLITE_OK);
         EXPECT_TRUE(log.contains("no such table: savedata_text"));
     }
-    EXPECT_EQ(query(savePath(), "SELECT value FROM savedata_int WHERE key = 'kept_int'"), (std::vector<std::string>{"1"}));
+    EXPECT_EQ(query(savePath(), "SELECT value FROM savedata_int WHERE key = 'kept_int'"),
+              (std::vector<std::string>{"1"}));
     ASSERT_EQ(s->confirmSQLite(), SQLITE_OK);  // the drop was rolled back with the failed flush
-    EXPECT_EQ(query(savePath(), "SELECT value FROM savedata_int WHERE key = 'kept_int'"), (std::vector<std::string>{"2"}));
-    EXPECT_EQ(query(savePath(), "SELECT value FROM savedata_text WHERE key = 'kept_text'"), (std::vector<std::string>{"y"}));
+    EXPECT_EQ(query(savePath(), "SELECT value FROM savedata_int WHERE key = 'kept_int'"),
+              (std::vector<std::string>{"2"}));
+    EXPECT_EQ(query(savePath(), "SELECT value FROM savedata_text WHERE key = 'kept_text'"),
+              (std::vector<std::string>{"y"}));
 
     // The commit fails (another reader holds the file): the keys stay dirty.
     s->set("kept_int", 3);
@@ -255,9 +264,11 @@ TEST_F(SaveData, AFailedFlushIsReportedAndRetried) {
         EXPECT_EQ(s->confirmSQLite(), SQLITE_BUSY);
         EXPECT_TRUE(log.contains("save data flush failed: database is locked"));
     }
-    EXPECT_EQ(query(savePath(), "SELECT value FROM savedata_int WHERE key = 'kept_int'"), (std::vector<std::string>{"2"}));
+    EXPECT_EQ(query(savePath(), "SELECT value FROM savedata_int WHERE key = 'kept_int'"),
+              (std::vector<std::string>{"2"}));
     ASSERT_EQ(s->confirmSQLite(), SQLITE_OK);
-    EXPECT_EQ(query(savePath(), "SELECT value FROM savedata_int WHERE key = 'kept_int'"), (std::vector<std::string>{"3"}));
+    EXPECT_EQ(query(savePath(), "SELECT value FROM savedata_int WHERE key = 'kept_int'"),
+              (std::vector<std::string>{"3"}));
 }
 
 // Before the save database exists nothing may create it.

@@ -31,7 +31,8 @@ protected:
 
 TEST_F(SqliteWrapper, CellsConvertAsTheCallersExpect) {
     SQLite db(path(), kKey);
-    auto stmt = db.prepare("SELECT 2.9 AS f, -2.9 AS g, NULL AS n, 7 AS i, 'Héro' AS t, x'00ff' AS b, 1099511627776 AS big");
+    auto stmt =
+        db.prepare("SELECT 2.9 AS f, -2.9 AS g, NULL AS n, 7 AS i, 'Héro' AS t, x'00ff' AS b, 1099511627776 AS big");
     ASSERT_TRUE(stmt->exec());
     EXPECT_EQ(stmt->count(), 7);
     EXPECT_FLOAT_EQ(stmt->column_float("f"), 2.9f);
@@ -112,7 +113,7 @@ TEST_F(SqliteWrapper, TransactionFlagFollowsTheCalls) {
     EXPECT_EQ(db.commit(), SQLITE_ERROR);  // nothing to commit; the flag is cleared all the same
     EXPECT_EQ(db.isInTransaction(), 0);
     EXPECT_EQ(db.begin(), SQLITE_OK);
-    EXPECT_EQ(db.begin(), SQLITE_ERROR);   // nested BEGIN is refused, the flag is set anyway
+    EXPECT_EQ(db.begin(), SQLITE_ERROR);  // nested BEGIN is refused, the flag is set anyway
     EXPECT_EQ(db.isInTransaction(), 1);
     EXPECT_EQ(db.rollback(), SQLITE_OK);
     EXPECT_EQ(db.isInTransaction(), 0);
@@ -150,6 +151,31 @@ TEST_F(SqliteWrapper, RegistryKeepsOneConnectionPerPathInsideATransaction) {
     SQLite* again = registry->open(path(), kKey);
     EXPECT_NE(again->prepare("SELECT count(*) AS n FROM sqlite_master")->exec(), false);
     EXPECT_EQ(thrownText([&] { again->prepare("SELECT * FROM t"); }), "no such table: t");
+}
+
+}  // namespace
+
+namespace {
+
+// The reference databases of the page codec, read through the wrapper.
+TEST_F(SqliteWrapper, EveryCodecFixtureOpensThroughTheWrapper) {
+    for (const std::string name :
+         {"aes128_v31_p1024", "aes128_v31_p4096", "aes128_legacy_p1024", "aes128_legacy_p4096"}) {
+        const std::string copy = path(name + ".db");
+        std::filesystem::copy_file(kvlma::test::fixturePath("codec/" + name + ".db"), copy);
+        SQLite db(copy, "0123456789abcdefghijklmnopqrstuv");
+        auto ints = db.prepare("SELECT value FROM savedata_int WHERE key = ?");
+        ints->bind_index(1, "gold");
+        ASSERT_TRUE(ints->exec()) << name;
+        EXPECT_EQ(ints->column_int("value"), 1234) << name;
+        auto texts = db.prepare("SELECT key, value FROM savedata_text ORDER BY key");
+        ASSERT_TRUE(texts->exec());
+        EXPECT_EQ(texts->column_string("value"), "Héro") << name;
+        ASSERT_TRUE(texts->exec());
+        EXPECT_EQ(texts->column_string("value"), "abc-123") << name;
+    }
+    SQLite wrong(path("aes128_v31_p1024.db"), kKey);
+    EXPECT_EQ(thrownText([&] { wrong.prepare("SELECT * FROM savedata_int"); }), "file is not a database");
 }
 
 }  // namespace

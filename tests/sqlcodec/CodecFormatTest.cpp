@@ -39,7 +39,8 @@ std::string encryptFile(const std::string& plain, std::size_t pageSize, sqlcodec
     std::string out(plain.size(), '\0');
     for (std::size_t p = 0; p * pageSize < plain.size(); ++p) {
         EXPECT_TRUE(sqlcodec::encryptPage(key, static_cast<std::uint32_t>(p + 1), bytes(plain) + p * pageSize,
-                                          reinterpret_cast<std::uint8_t*>(out.data()) + p * pageSize, pageSize, layout));
+                                          reinterpret_cast<std::uint8_t*>(out.data()) + p * pageSize, pageSize,
+                                          layout));
     }
     return out;
 }
@@ -109,7 +110,8 @@ TEST(CodecFixtures, DecryptingEachFixtureGivesItsPlainTwin) {
         std::string out(reference.size(), '\0');
         for (std::size_t p = 0; p * c.pageSize < reference.size(); ++p) {
             EXPECT_TRUE(sqlcodec::decryptPage(key, static_cast<std::uint32_t>(p + 1), bytes(reference) + p * c.pageSize,
-                                              reinterpret_cast<std::uint8_t*>(out.data()) + p * c.pageSize, c.pageSize));
+                                              reinterpret_cast<std::uint8_t*>(out.data()) + p * c.pageSize,
+                                              c.pageSize));
         }
         EXPECT_TRUE(out == plain) << c.name;
     }
@@ -142,7 +144,8 @@ TEST_F(CodecFixtureOpen, ShortPassphraseFixtureHoldsTheRequestQueue) {
               (std::vector<std::string>{"request_queue"}));
     EXPECT_EQ(db.rows("PRAGMA integrity_check"), (std::vector<std::string>{"ok"}));
     Db wrong(copy, kFixtureKey);
-    EXPECT_EQ(wrong.rows("SELECT count(*) FROM sqlite_master"), (std::vector<std::string>{"error: file is not a database"}));
+    EXPECT_EQ(wrong.rows("SELECT count(*) FROM sqlite_master"),
+              (std::vector<std::string>{"error: file is not a database"}));
 }
 
 TEST_F(CodecFixtureOpen, AnOldLayoutFileTurnsCurrentAtItsNextWrite) {

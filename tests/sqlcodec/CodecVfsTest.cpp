@@ -87,8 +87,8 @@ TEST_F(CodecVfs, KeysThatDoNotFitSayFileIsNotADatabase) {
         fs::path path;
         std::string key;
     };
-    for (const Case& c : {Case{encrypted, "another-key-of-thirty-two-chars!"}, Case{encrypted, ""},
-                          Case{plain, kKey}}) {
+    for (const Case& c :
+         {Case{encrypted, "another-key-of-thirty-two-chars!"}, Case{encrypted, ""}, Case{plain, kKey}}) {
         Db db(c.path, c.key);
         EXPECT_EQ(db.keyRc, SQLITE_OK);  // the key call itself always succeeds
         EXPECT_EQ(db.rows("SELECT count(*) FROM sqlite_master"), notADb) << c.path << " / " << c.key;
@@ -123,9 +123,9 @@ TEST_F(CodecVfs, KeyCallsRejectMisuse) {
 // Holds a transaction open with changes already spilled into the database file, as a crash in
 // the middle of a commit leaves it, and copies the database and its journal away at that moment.
 struct CrashImage {
-    std::string before;      // the database file before the transaction
-    fs::path db;             // the copy of the half-written database
-    fs::path journal;        // its hot journal
+    std::string before;  // the database file before the transaction
+    fs::path db;         // the copy of the half-written database
+    fs::path journal;    // its hot journal
 };
 
 CrashImage makeCrashImage(const fs::path& source, const fs::path& imageDb) {
@@ -155,7 +155,8 @@ TEST_F(CodecVfs, HotJournalRecoveryRestoresTheFileByteForByte) {
     for (const int pageSize : {512, 1024, 4096}) {
         SCOPED_TRACE(pageSize);
         const std::string name = "p" + std::to_string(pageSize);
-        const CrashImage image = makeCrashImage(buildEncrypted(name + ".db", pageSize), tempPath() / (name + "-crashed.db"));
+        const CrashImage image =
+            makeCrashImage(buildEncrypted(name + ".db", pageSize), tempPath() / (name + "-crashed.db"));
         const std::string crashed = readFile(image.db);
         {
             // A wrong key must not roll back (it would write garbage and drop the journal).

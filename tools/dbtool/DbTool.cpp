@@ -68,15 +68,14 @@ Options parse(const std::vector<std::string>& args) {
         }
     }
     if (o.command.empty()) throw UsageError{"no command"};
-    const std::size_t wanted = (o.command == "dump" || o.command == "check") ? 1
+    const std::size_t wanted = (o.command == "dump" || o.command == "check")        ? 1
                                : (o.command == "encrypt" || o.command == "decrypt") ? 2
-                                                                                     : 0;
+                                                                                    : 0;
     if (wanted == 0) throw UsageError{"unknown command " + o.command};
     if (o.files.size() != wanted) throw UsageError{o.command + " takes " + std::to_string(wanted) + " file(s)"};
     if ((o.keyVariable ? 1 : 0) + (o.keyFile ? 1 : 0) + (o.plain ? 1 : 0) > 1)
         throw UsageError{"give at most one of --key-env, --key-file and --plain"};
-    if (o.plain && (o.command == "encrypt" || o.command == "decrypt"))
-        throw UsageError{o.command + " needs a key"};
+    if (o.plain && (o.command == "encrypt" || o.command == "decrypt")) throw UsageError{o.command + " needs a key"};
     return o;
 }
 
@@ -270,14 +269,17 @@ void convert(bool encrypt, const std::string& in, const std::string& outPath, co
     auto* target = reinterpret_cast<std::uint8_t*>(result.data());
     for (std::size_t p = 0; p * pageSize < source.size(); ++p) {
         const auto page = static_cast<std::uint32_t>(p + 1);
-        const bool ok = encrypt ? sqlcodec::encryptPage(cipherKey, page, bytes + p * pageSize, target + p * pageSize, pageSize)
-                                : sqlcodec::decryptPage(cipherKey, page, bytes + p * pageSize, target + p * pageSize, pageSize);
-        if (!ok) throw Failure{in + ": page " + std::to_string(page) + " does not " + (encrypt ? "encrypt" : "decrypt")};
+        const bool ok =
+            encrypt ? sqlcodec::encryptPage(cipherKey, page, bytes + p * pageSize, target + p * pageSize, pageSize)
+                    : sqlcodec::decryptPage(cipherKey, page, bytes + p * pageSize, target + p * pageSize, pageSize);
+        if (!ok)
+            throw Failure{in + ": page " + std::to_string(page) + " does not " + (encrypt ? "encrypt" : "decrypt")};
     }
     writeAtomically(outPath, result);
 
     std::ostringstream verify;
-    if (!check(outPath, encrypt ? key : "", verify)) throw Failure{outPath + ": the written copy does not check:\n" + verify.str()};
+    if (!check(outPath, encrypt ? key : "", verify))
+        throw Failure{outPath + ": the written copy does not check:\n" + verify.str()};
     out << outPath << ": " << (source.size() / pageSize) << " pages of " << pageSize << " bytes "
         << (encrypt ? "encrypted" : "decrypted") << "\n";
 }
