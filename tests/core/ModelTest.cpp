@@ -87,6 +87,8 @@ struct LanguageCase {
     const char* expectedName;
 };
 
+void PrintTo(const LanguageCase& c, std::ostream* out) { *out << "language_type " << c.savedCode; }
+
 class ModelLanguage : public ModelBase, public testing::WithParamInterface<LanguageCase> {};
 
 TEST_P(ModelLanguage, LocalisedColumnsFollowTheSavedLanguage) {
