@@ -262,8 +262,10 @@ constinit const Define::TextTable<7> Define::PRESTIGE_DIALOG = textTable<7 * 4>(
 });
 
 constinit const Define::TextTable<1> Define::SWITCH_LANGUAGE_DIALOG = textTable<1 * 4>({
-    "言語を切り替えるため、\n一度アプリを終了します。\nお手数ですが、再度起動してください。\n（「はい」を押すと終了します）",
-    "In order to change languages,\nthis application must close.\nPlease reopen it to continue playing.\n(Press 'Yes' to confirm)",
+    "言語を切り替えるため、\n一度アプリを終了します。\nお手数ですが、再度起動してください。\n（「はい」を押すと終了しま"
+    "す）",
+    "In order to change languages,\nthis application must close.\nPlease reopen it to continue playing.\n(Press 'Yes' "
+    "to confirm)",
     "語言已經切換，\n請重新啟動應用程式。\n（點選「是」將會結束遊戲）",
     "语言已经切换，\n请重新启动应用程序。\n（点选“是”将会结束游戏）",
 });
@@ -304,7 +306,8 @@ constinit const Define::TextTable<1> Define::SETTING_BACKUP_SUCCESS_NOTICE = tex
 });
 
 constinit const Define::TextTable<1> Define::SETTING_BACKUP_NOTICE_2 = textTable<1 * 4>({
-    "※バックアップデータが古い場合は再度\nバックアップを行ってください。\n行わない場合は、古いセーブデータが復元されます。",
+    "※バックアップデータが古い場合は再度\nバックアップを行ってください。\n行わない場合は、古いセーブデータが復元されま"
+    "す。",
     "*Please back up again if backed up\ngame data is outdated.",
     "*Please back up again if backed up\ngame data is outdated.",
     "*Please back up again if backed up\ngame data is outdated.",

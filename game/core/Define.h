@@ -102,12 +102,12 @@ public:
     static constexpr int INITIAL_RELIC_COUNT = 0;
     static constexpr int INITIAL_FREE_DIAMOND_COUNT = 0;
     static constexpr int INITIAL_PURCHASED_DIAMOND_COUNT = 0;
-    static constexpr float GOLD_EFFECT = 0.2f;        // extra gold share of the video-gold effect
-    static constexpr int GOLD_EFFECT_TIME = 14400;    // length of the video-gold effect
-    static constexpr int DIA_EFFECT_TIME = 3600;      // length of the video-diamond effect
-    static constexpr int GOLD_PUSH_TIME = 86400;      // delay of the offline-gold notification
-    static constexpr int BACK_GROUND_GOLD_RATE = 100; // divisor of the offline-gold formula
-    static constexpr int PRESTIGE_THRESHOLD = 500;    // player level from which prestige is offered
+    static constexpr float GOLD_EFFECT = 0.2f;         // extra gold share of the video-gold effect
+    static constexpr int GOLD_EFFECT_TIME = 14400;     // length of the video-gold effect
+    static constexpr int DIA_EFFECT_TIME = 3600;       // length of the video-diamond effect
+    static constexpr int GOLD_PUSH_TIME = 86400;       // delay of the offline-gold notification
+    static constexpr int BACK_GROUND_GOLD_RATE = 100;  // divisor of the offline-gold formula
+    static constexpr int PRESTIGE_THRESHOLD = 500;     // player level from which prestige is offered
 
     // Supply drops (seconds, counts and factors).
     static constexpr int SUPPLY_DROP_TIME = 100;
@@ -134,10 +134,9 @@ public:
     // Chance in percent of an interstitial, by occasion 0 to 3 (shown when a draw % 1000 < p * 10).
     static constexpr std::array<float, 4> interstitialRatePercent = {50, 10, 50, 100};
     // Relic price of drawing a new artifact, by the number of artifacts already owned.
-    static constexpr std::array<int, 25> RELIC_GET_PRICE = {1,    3,    7,    13,    22,    36,    57,
-                                                            88,   134,  201,  298,   439,   643,   934,
-                                                            1352, 1947, 2793, 3992,  5689,  8085,  11460,
-                                                            16200, 22870, 32220, 45310};
+    static constexpr std::array<int, 25> RELIC_GET_PRICE = {1,    3,    7,     13,    22,    36,    57,   88,   134,
+                                                            201,  298,  439,   643,   934,   1352,  1947, 2793, 3992,
+                                                            5689, 8085, 11460, 16200, 22870, 32220, 45310};
     // Weight of each supply kind (the rows of SUPPLY_MESSAGES) when a drop is chosen; sum 95.
     static constexpr std::array<int, 12> SUPPLY_APPEARING_WEIGHT = {9, 9, 9, 9, 9, 7, 9, 11, 8, 6, 8, 1};
 

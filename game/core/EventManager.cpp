@@ -28,8 +28,7 @@ void EventManager::removeHandler(std::type_index type, std::uint64_t id) {
 bool EventManager::isRegistered(std::type_index type, std::uint64_t id) const {
     auto list = handlers.find(type);
     if (list == handlers.end()) return false;
-    return std::any_of(list->second.begin(), list->second.end(),
-                       [id](const EventData& data) { return data.id == id; });
+    return std::any_of(list->second.begin(), list->second.end(), [id](const EventData& data) { return data.id == id; });
 }
 
 void EventManager::sendEvent(std::shared_ptr<EventBase> event) {

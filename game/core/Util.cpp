@@ -5,6 +5,7 @@
 
 #include "engine/base/Clock.h"
 #include "engine/base/Random.h"
+#include "game/core/SaveDataManager.h"
 
 using boost::multiprecision::cpp_int;
 
@@ -27,6 +28,7 @@ std::array<std::string, Util::SUFFIX_COUNT> buildSuffix() {
 const std::array<std::string, Util::SUFFIX_COUNT> Util::suffix = buildSuffix();
 double Util::nowTimePoint = engine::nowSeconds();
 std::unique_ptr<std::mt19937> Util::mt;
+int Util::deviceLanguageCode = 0;  // the engine's English
 
 std::string Util::cppIntToSymbol(const cpp_int& n) {
     std::string digits = n.str();
@@ -84,9 +86,18 @@ int Util::getLang(unsigned int code) {
     }
 }
 
+int Util::getLang() {
+    const int code = SaveDataManager::getInstance()->getLanguageType(deviceLanguageCode);
+    return getLang(static_cast<unsigned int>(code));
+}
+
+void Util::setDeviceLanguageCode(int code) { deviceLanguageCode = code; }
+
+int Util::getDeviceLanguageCode() { return deviceLanguageCode; }
+
 double Util::now() { return nowTimePoint; }
 
-void Util::updateNow() { nowTimePoint = static_cast<double>(engine::nowNanos()) / 1e9; }
+void Util::updateNow() { nowTimePoint = engine::nowSeconds(); }
 
 std::uint32_t Util::random() {
     if (!mt) mt = std::make_unique<std::mt19937>(engine::randomDevice());

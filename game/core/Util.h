@@ -38,6 +38,13 @@ public:
     // The language index of an engine language code: 9 Japanese gives 0, 1 Chinese gives 2
     // (Traditional Chinese), 19 gives 3 (Simplified Chinese), any other code 1 (English).
     static int getLang(unsigned int code);
+    // The language index of the saved "language_type" (read on every call). Its first read once the
+    // save database exists stores the device's language; before that the device's language answers
+    // and nothing is written.
+    static int getLang();
+    // The device's language code in the engine's numbering (0 English until it is set).
+    static void setDeviceLanguageCode(int code);
+    static int getDeviceLanguageCode();
 
     // The cached instant in seconds since the epoch; the same until the next updateNow.
     static double now();
@@ -54,5 +61,6 @@ public:
 
 private:
     static double nowTimePoint;
+    static int deviceLanguageCode;
     static std::unique_ptr<std::mt19937> mt;
 };

@@ -59,7 +59,8 @@ TEST_F(EventManagerTest, FinalizeEndsTheBusAndANewBusStartsAtTwoAgain) {
 }
 
 TEST_F(EventManagerTest, HandlersRunInRegistrationOrderAndRemovalKeepsTheRest) {
-    std::uint64_t first = bus->setEventHandler<GoldUpdateEvent>([this](std::shared_ptr<EventBase>) { calls.push_back("a"); });
+    std::uint64_t first =
+        bus->setEventHandler<GoldUpdateEvent>([this](std::shared_ptr<EventBase>) { calls.push_back("a"); });
     bus->setEventHandler<GoldUpdateEvent>([this](std::shared_ptr<EventBase>) { calls.push_back("b"); });
     bus->setEventHandler<GoldUpdateEvent>([this](std::shared_ptr<EventBase>) { calls.push_back("c"); });
 

@@ -54,7 +54,7 @@ TEST(UtilCppIntToSymbol, ShowsPlainOrTruncatedWithAUnit) {
         {tenTo(171), "1.00A1"},
         {tenTo(636), "1.00Z6"},
         {tenTo(638) * 9, "900.00Z6"},
-        {tenTo(639) * 2, "2000.00Z6"},        // 640 digits: four leading digits, the unit stays Z6
+        {tenTo(639) * 2, "2000.00Z6"},  // 640 digits: four leading digits, the unit stays Z6
         {tenTo(645) * 123, "123000000000.00Z6"},
     };
     for (const Case& c : cases) EXPECT_EQ(Util::cppIntToSymbol(c.value), c.text) << c.value.str();
@@ -72,9 +72,9 @@ TEST(UtilCalcExponential, ScalesByAMillionAndTruncatesTowardZero) {
         {-1.5f, 2, -150},
         {-1.5f, 0, -1},
         {2.5f, 0, 2},
-        {2.5f, -4, 2},        // a negative exponent counts as 0
+        {2.5f, -4, 2},  // a negative exponent counts as 0
         {0.0000001f, 0, 0},
-        {0.0000001f, 7, 0},   // trunc(0.1) = 0 before the power of ten
+        {0.0000001f, 7, 0},  // trunc(0.1) = 0 before the power of ten
         {1.0f, 100, tenTo(100)},
         {-0.0000009f, 6, 0},  // both truncations go toward zero
         {123.456f, 0, 123},
@@ -86,7 +86,8 @@ TEST(UtilCalcExponential, ScalesByAMillionAndTruncatesTowardZero) {
 }
 
 TEST(UtilGetLang, MapsEngineCodesToLanguageIndexes) {
-    const std::vector<std::pair<unsigned, int>> cases = {{9, 0}, {1, 2}, {19, 3}, {0, 1}, {2, 1}, {20, 1}, {4000000000u, 1}};
+    const std::vector<std::pair<unsigned, int>> cases = {{9, 0}, {1, 2},  {19, 3},         {0, 1},
+                                                         {2, 1}, {20, 1}, {4000000000u, 1}};
     for (auto [code, index] : cases) EXPECT_EQ(Util::getLang(code), index) << code;
 }
 

@@ -16,9 +16,9 @@ public:
     int player_level = 0;  // player level this skill level needs
     float gold = 0.0f;     // price mantissa
     int gold_exponential = 0;
-    float effect = 0.0f;   // strength of the effect
-    int effect_time = 0;   // duration of the effect
-    int delay_time = 0;    // wait before the skill can be used again
+    float effect = 0.0f;  // strength of the effect
+    int effect_time = 0;  // duration of the effect
+    int delay_time = 0;   // wait before the skill can be used again
     std::string name;
     std::string description;
     std::string resource;           // animation file of the effect
