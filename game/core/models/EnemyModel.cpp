@@ -4,7 +4,7 @@
 #include "game/core/SQLite.h"
 #include "game/core/Util.h"
 
-EnemyModel::EnemyModel() { languageSuffix = languageIndex() == 0 ? "" : "_en"; }
+EnemyModel::EnemyModel() { languageSuffix = Util::getLang() == 0 ? "" : "_en"; }
 
 const EnemyEntity* EnemyModel::get(int id) {
     if (const auto it = cache.find(id); it != cache.end()) return &it->second;

@@ -3,7 +3,6 @@
 #include "config/Settings.h"
 #include "engine/base/FileUtils.h"
 #include "game/core/SQLiteManager.h"
-#include "game/core/SaveDataManager.h"
 #include "game/core/Util.h"
 #include "game/online/KvlAPI.h"
 
@@ -15,17 +14,10 @@ Model::Model() {
         throw SQLiteError("the master database " + path + " does not exist (it comes with the downloaded assets)");
     }
     sqlite = manager->open(path, kvlma::settings::masterDbKey());
-    languageSuffix = suffixForLanguage(languageIndex());
+    languageSuffix = suffixForLanguage(Util::getLang());
 }
 
 Model::~Model() = default;
-
-int Model::languageIndex() {
-    // The index of the saved display language. Read without caching a default, so that the save
-    // store's own first read can still store the device's language.
-    const int code = SaveDataManager::getInstance()->get("language_type", 0, SaveDataManager::READ_CACHED_NO_DEFAULT);
-    return Util::getLang(static_cast<unsigned int>(code));
-}
 
 std::string Model::suffixForLanguage(int languageIndex) {
     switch (languageIndex) {

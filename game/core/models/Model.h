@@ -18,9 +18,6 @@ public:
     // "_en" English, "_tw" Traditional Chinese, "_cn" Simplified Chinese.
     static std::string suffixForLanguage(int languageIndex);
 
-    // The language index of the saved "language_type" (English while none is saved).
-    static int languageIndex();
-
 protected:
     // Opens (or shares) the master database (KvlAPI::getDataDbPath) and fixes the language suffix from the saved language.
     // Throws SQLiteError when data.db does not exist: the master data is unpacked from the downloaded
