@@ -16,10 +16,11 @@ using ArtifactModelTest = kvlma::test::MasterDataTest;
 
 TEST_F(AchievementModelTest, StepsAreSeparateEntriesAndPastTheLastIsSilent) {
     writeMasterData(MasterDataFixture().table(
-        "achievements", "id,achievements_id,level,name,name_en,description,description_en,quota,quota_exponential,reward\n"
-                        "1,5,1,タップの達人 I,Tap Master I,100回,Tap\\n100 times,2.5,0,3\n"
-                        "2,5,2,タップの達人 II,Tap Master II,500回,Tap 500 times,5,2,6\n"
-                        "3,1,1,大富豪 I,Tycoon I,1.00k,1.00k,1000,0,5\n"));
+        "achievements",
+        "id,achievements_id,level,name,name_en,description,description_en,quota,quota_exponential,reward\n"
+        "1,5,1,タップの達人 I,Tap Master I,100回,Tap\\n100 times,2.5,0,3\n"
+        "2,5,2,タップの達人 II,Tap Master II,500回,Tap 500 times,5,2,6\n"
+        "3,1,1,大富豪 I,Tycoon I,1.00k,1.00k,1000,0,5\n"));
     SaveDataManager::getInstance()->set("language_type", 99);
     AchievementModel* model = AchievementModel::getInstance();
     const AchievementEntity* first = model->get(5, 1);
@@ -44,15 +45,16 @@ TEST_F(AchievementModelTest, StepsAreSeparateEntriesAndPastTheLastIsSilent) {
 }
 
 TEST_F(ArtifactModelTest, IdsOnceEachInRowOrder) {
-    writeMasterData(MasterDataFixture().table(
-        "artifacts", "id,artifact_id,level\n1,3,1\n2,3,2\n3,1,1\n4,2,1\n5,1,2\n6,2,2\n"));
+    writeMasterData(
+        MasterDataFixture().table("artifacts", "id,artifact_id,level\n1,3,1\n2,3,2\n3,1,1\n4,2,1\n5,1,2\n6,2,2\n"));
     EXPECT_EQ(ArtifactModel::getInstance()->getArtifactIds(), (std::vector<int>{3, 1, 2}));
 }
 
 TEST_F(ArtifactModelTest, LevelsCarryPriceAndEffects) {
-    writeMasterData(MasterDataFixture().table(
-        "artifacts", "id,artifact_id,level,name,description,relic,relic_exponential,effect,atk_effect\n"
-                     "1,18,1,近道の書,ステージ数\\n-1,1.5,3,-1,0.05\n"));
+    writeMasterData(
+        MasterDataFixture().table("artifacts",
+                                  "id,artifact_id,level,name,description,relic,relic_exponential,effect,atk_effect\n"
+                                  "1,18,1,近道の書,ステージ数\\n-1,1.5,3,-1,0.05\n"));
     SaveDataManager::getInstance()->set("language_type", 9);
     const ArtifactEntity* artifact = ArtifactModel::getInstance()->get(18, 1);
     ASSERT_NE(artifact, nullptr);

@@ -18,9 +18,10 @@ using TutorialModelTest = kvlma::test::MasterDataTest;
 
 TEST_F(BulletModelTest, BulletsAndTheMissingOneLoggedOnEveryCall) {
     writeMasterData(MasterDataFixture().table(
-        "bullets", "id,area,resource,anime_name,se_fire,se_fly,se_hit,pixel_per_sec\n"
-                   "5001,1,spritestudio/bullet/bullet_5001.ssbp,bullet_5001,se/attack_blast.wav,se/dummy.wav,"
-                   "se/hit_blast.wav,800\n"));
+        "bullets",
+        "id,area,resource,anime_name,se_fire,se_fly,se_hit,pixel_per_sec\n"
+        "5001,1,spritestudio/bullet/bullet_5001.ssbp,bullet_5001,se/attack_blast.wav,se/dummy.wav,"
+        "se/hit_blast.wav,800\n"));
     const BulletEntity* bullet = BulletModel::getInstance()->get(5001);
     ASSERT_NE(bullet, nullptr);
     EXPECT_EQ(bullet->area, 1);
@@ -44,16 +45,18 @@ TEST_F(SoundModelTest, TheWholeTableIsReadAndTheLastDuplicateWins) {
     EXPECT_EQ(model->get("se/unknown.wav"), nullptr);
 }
 
-const char* kPages = "id,title,title_en,description,description_en\n"
-                     "13,補給物資,Supply Drops,届きます,Arrives\\nnow and then\n"
-                     "14,チュートリアル14,Tutorial row 14,x,x\n"
-                     "15,実績,Achievements,ダイヤ,Diamonds\n";
+const char* kPages =
+    "id,title,title_en,description,description_en\n"
+    "13,補給物資,Supply Drops,届きます,Arrives\\nnow and then\n"
+    "14,チュートリアル14,Tutorial row 14,x,x\n"
+    "15,実績,Achievements,ダイヤ,Diamonds\n";
 
 TEST_F(TutorialModelTest, PageFourteenIsTheBackupHelp) {
     writeMasterData(MasterDataFixture()
                         .table("tutorials", kPages)
-                        .table("help_backup_savedata", "id,title,title_en,description,description_en\n"
-                                                       "14,データのバックアップ,Backing Up Your Data,ID,An ID\\nand a password\n"));
+                        .table("help_backup_savedata",
+                               "id,title,title_en,description,description_en\n"
+                               "14,データのバックアップ,Backing Up Your Data,ID,An ID\\nand a password\n"));
     SaveDataManager::getInstance()->set("language_type", 0);
     TutorialModel* model = TutorialModel::getInstance();
     const TutorialEntity* help = model->get(14);

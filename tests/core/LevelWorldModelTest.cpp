@@ -78,8 +78,9 @@ TEST_F(WorldModelTest, WorldOfALevel) {
 
 TEST_F(WorldModelTest, AvailableWorldsKeepAHoleForAMissingRowAndLogIt) {
     writeMasterData(MasterDataFixture().table(
-        "worlds", "id,resource,background,clear_type\n1,ui/mission/mission_001.png,background/bg_01.png,0\n"
-                  "3,ui/mission2/mission_003.png,background/bg_03.png,1\n"));
+        "worlds",
+        "id,resource,background,clear_type\n1,ui/mission/mission_001.png,background/bg_01.png,0\n"
+        "3,ui/mission2/mission_003.png,background/bg_03.png,1\n"));
     LogCapture log;
     const auto worlds = WorldModel::getInstance()->getAvailable(3);
     ASSERT_EQ(worlds.size(), 3u);

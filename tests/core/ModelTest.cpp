@@ -72,9 +72,7 @@ TEST_F(ModelBase, AMissIsNotCachedAndQueriesAgain) {
 }
 
 TEST_F(ModelBase, ModelsShareOneConnection) {
-    writeMasterData(MasterDataFixture()
-                        .table("levels", "id\n1\n")
-                        .table("player_class_effect", "id,name\n0,突撃兵\n"));
+    writeMasterData(MasterDataFixture().table("levels", "id\n1\n").table("player_class_effect", "id,name\n0,突撃兵\n"));
     LevelModel::getInstance()->get(1);
     PlayerClassModel::getInstance()->get(0);
     SQLite* shared = SQLiteManager::getInstance()->get(KvlAPI::getDataDbPath());
@@ -92,9 +90,9 @@ void PrintTo(const LanguageCase& c, std::ostream* out) { *out << "language_type 
 class ModelLanguage : public ModelBase, public testing::WithParamInterface<LanguageCase> {};
 
 TEST_P(ModelLanguage, LocalisedColumnsFollowTheSavedLanguage) {
-    writeMasterData(MasterDataFixture().table(
-        "player_class_effect",
-        "id,name,name_en,name_tw,name_cn,description,description_en\n3,重装兵,Heavy Trooper,重裝兵,重装兵,日本語,English\n"));
+    writeMasterData(MasterDataFixture().table("player_class_effect",
+                                              "id,name,name_en,name_tw,name_cn,description,description_en\n3,重装兵,"
+                                              "Heavy Trooper,重裝兵,重装兵,日本語,English\n"));
     if (GetParam().savedCode >= 0) SaveDataManager::getInstance()->set("language_type", GetParam().savedCode);
     const PlayerClassEntity* row = PlayerClassModel::getInstance()->get(3);
     ASSERT_NE(row, nullptr);
@@ -107,10 +105,10 @@ std::string codeName(const testing::TestParamInfo<LanguageCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, ModelLanguage,
-                         testing::Values(LanguageCase{9, "重装兵"},            // Japanese: the base column
-                                         LanguageCase{1, "重裝兵"},            // Chinese: Traditional
-                                         LanguageCase{19, "重装兵"},           // Simplified Chinese (_cn)
-                                         LanguageCase{0, "Heavy Trooper"},     // any other code: English
+                         testing::Values(LanguageCase{9, "重装兵"},         // Japanese: the base column
+                                         LanguageCase{1, "重裝兵"},         // Chinese: Traditional
+                                         LanguageCase{19, "重装兵"},        // Simplified Chinese (_cn)
+                                         LanguageCase{0, "Heavy Trooper"},  // any other code: English
                                          LanguageCase{20, "Heavy Trooper"},
                                          LanguageCase{-1, "Heavy Trooper"}),  // nothing saved yet
                          codeName);

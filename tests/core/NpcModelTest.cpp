@@ -25,9 +25,10 @@ protected:
 };
 
 TEST_F(NpcModelTest, HeroRowsInTheLanguageOfThePlayer) {
-    writeMasterData(MasterDataFixture().table(
-        "Npcs", "id,name,name_en,name_tw,name_cn,bullet_id,bullet_delay,pos_x,pos_y,scale\n"
-                "2,弓兵リナ,Lina the Archer,弓兵莉娜,弓兵莉娜,202,350,390,260,0.8\n"));
+    writeMasterData(
+        MasterDataFixture().table("Npcs",
+                                  "id,name,name_en,name_tw,name_cn,bullet_id,bullet_delay,pos_x,pos_y,scale\n"
+                                  "2,弓兵リナ,Lina the Archer,弓兵莉娜,弓兵莉娜,202,350,390,260,0.8\n"));
     SaveDataManager::getInstance()->set("language_type", 1);
     const NpcEntity* hero = NpcModel::getInstance()->get(2);
     ASSERT_NE(hero, nullptr);
@@ -55,11 +56,12 @@ TEST_F(NpcModelTest, AllIdsInTableOrderAndTheNextIdIsCached) {
 }
 
 TEST_F(NpcModelTest, LevelAndArmourRowsByHeroAndLevel) {
-    writeMasterData(MasterDataFixture()
-                        .table("npc_levels",
-                               "id,npc_id,level,gold,gold_exponential,dps,dps_exponential,interval\n"
-                               "1,3,2,50,0,4,0,1.5\n2,3,3,1.2345,7,2.5,6,1.5\n")
-                        .table("npc_hps", "id,npc_id,level,hp,hp_exponential,gold,gold_exponential\n7,3,1,100,0,25,0\n"));
+    writeMasterData(
+        MasterDataFixture()
+            .table("npc_levels",
+                   "id,npc_id,level,gold,gold_exponential,dps,dps_exponential,interval\n"
+                   "1,3,2,50,0,4,0,1.5\n2,3,3,1.2345,7,2.5,6,1.5\n")
+            .table("npc_hps", "id,npc_id,level,hp,hp_exponential,gold,gold_exponential\n7,3,1,100,0,25,0\n"));
     NpcLevelModel* levels = NpcLevelModel::getInstance();
     const NpcLevelEntity* two = levels->get(3, 2);
     const NpcLevelEntity* three = levels->get(3, 3);

@@ -14,8 +14,8 @@ using kvlma::test::MasterDataFixture;
 using VirtualItemModelTest = kvlma::test::MasterDataTest;
 
 TEST_F(VirtualItemModelTest, NegativeTypesMapToOneMinusTheValue) {
-    writeMasterData(MasterDataFixture().table(
-        "virtual_items", "id,item_type,price\n1,0,50\n2,1,30\n3,-1,40\n4,-2,20\n"));
+    writeMasterData(
+        MasterDataFixture().table("virtual_items", "id,item_type,price\n1,0,50\n2,1,30\n3,-1,40\n4,-2,20\n"));
     VirtualItemModel* model = VirtualItemModel::getInstance();
     EXPECT_EQ(model->get(1).item_type, 0);
     EXPECT_EQ(model->get(2).item_type, 1);
@@ -25,10 +25,11 @@ TEST_F(VirtualItemModelTest, NegativeTypesMapToOneMinusTheValue) {
 }
 
 TEST_F(VirtualItemModelTest, TextsAreLocalisedConvertedAndCopied) {
-    writeMasterData(MasterDataFixture().table(
-        "virtual_items", "id,item_type,name,name_en,price,description,description_en,dialog,dialog_en\n"
-                         "1,0,大量のメダル,Heap of Medals,50,すぐに,Get (num) medals\\nright away,x,"
-                         "Use (num) diamonds\\nto get (reward) medals?\n"));
+    writeMasterData(
+        MasterDataFixture().table("virtual_items",
+                                  "id,item_type,name,name_en,price,description,description_en,dialog,dialog_en\n"
+                                  "1,0,大量のメダル,Heap of Medals,50,すぐに,Get (num) medals\\nright away,x,"
+                                  "Use (num) diamonds\\nto get (reward) medals?\n"));
     SaveDataManager::getInstance()->set("language_type", 3);
     VirtualItemEntity item = VirtualItemModel::getInstance()->get(1);
     EXPECT_EQ(item.name, "Heap of Medals");
@@ -67,10 +68,10 @@ struct Product {
 TEST(ShopItemModelTest, ProductsAreIndexedByTheirPlaceInEachList) {
     ShopItemModel* model = ShopItemModel::getInstance();
     EXPECT_EQ(model->getEntity("com.kvlma.game.diamond1"), nullptr);
-    model->setEntitys(std::vector<Product>{
-        {"pack_a", "A", "Pile of Diamonds (KVLMA)", "10 diamonds", "$0.99"},
-        {"pack_b", "B", "Starter Pack (One time special for beginners)", "once", "$1.99"},
-        {"pack_c", "C", "Bag (of) Diamonds (x) (KVLMA)", "many", "$4.99"}});
+    model->setEntitys(
+        std::vector<Product>{{"pack_a", "A", "Pile of Diamonds (KVLMA)", "10 diamonds", "$0.99"},
+                             {"pack_b", "B", "Starter Pack (One time special for beginners)", "once", "$1.99"},
+                             {"pack_c", "C", "Bag (of) Diamonds (x) (KVLMA)", "many", "$4.99"}});
     EXPECT_EQ(model->getEntity("A")->index, 0);
     EXPECT_EQ(model->getEntity("A")->title, "Pile of Diamonds ");
     EXPECT_EQ(model->getEntity("A")->name, "pack_a");

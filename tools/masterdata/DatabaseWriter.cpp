@@ -61,8 +61,12 @@ void writeTable(sqlite3* db, const Table& table) {
             const int position = static_cast<int>(i) + 1;
             const Value& value = row.values[i];
             switch (schema.columns[i].type) {
-                case ColumnType::Integer: sqlite3_bind_int64(stmt.get(), position, value.integer); break;
-                case ColumnType::Real: sqlite3_bind_double(stmt.get(), position, value.real); break;
+                case ColumnType::Integer:
+                    sqlite3_bind_int64(stmt.get(), position, value.integer);
+                    break;
+                case ColumnType::Real:
+                    sqlite3_bind_double(stmt.get(), position, value.real);
+                    break;
                 case ColumnType::Text:
                     sqlite3_bind_text(stmt.get(), position, value.text.c_str(), static_cast<int>(value.text.size()),
                                       SQLITE_TRANSIENT);
@@ -88,10 +92,10 @@ void writeDatabase(const MasterData& data, const std::filesystem::path& path, co
     }
     try {
         sqlite3* raw = nullptr;
-        const int opened =
-            sqlite3_open_v2(temp.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        const int opened = sqlite3_open_v2(temp.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         Db db(raw);
-        if (opened != SQLITE_OK) throw std::runtime_error("cannot create " + temp.string() + ": " + sqlite3_errmsg(raw));
+        if (opened != SQLITE_OK)
+            throw std::runtime_error("cannot create " + temp.string() + ": " + sqlite3_errmsg(raw));
         if (!key.empty() && sqlite3_key(db.get(), key.data(), static_cast<int>(key.size())) != SQLITE_OK) {
             throw std::runtime_error("cannot set the key: " + std::string(sqlite3_errmsg(db.get())));
         }

@@ -108,7 +108,8 @@ Table readTable(const TableSchema& schema, std::string_view csvText, const std::
     }
     if (!options.fillMissing) {
         for (std::size_t i = 0; i < schema.columns.size(); ++i) {
-            if (sourceOf[i] < 0) problems.push_back({fileName, 1, schema.columns[i].name, "is missing from the header"});
+            if (sourceOf[i] < 0)
+                problems.push_back({fileName, 1, schema.columns[i].name, "is missing from the header"});
         }
     }
     if (!problems.empty()) throw MasterDataError(std::move(problems));
@@ -130,8 +131,8 @@ Table readTable(const TableSchema& schema, std::string_view csvText, const std::
             switch (column.type) {
                 case ColumnType::Integer:
                     if (!parseInteger(cell, value.integer)) {
-                        problems.push_back({fileName, record.line, column.name,
-                                            "\"" + cell + "\" is not a 32-bit integer"});
+                        problems.push_back(
+                            {fileName, record.line, column.name, "\"" + cell + "\" is not a 32-bit integer"});
                     }
                     value.real = static_cast<double>(value.integer);
                     break;

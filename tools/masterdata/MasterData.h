@@ -20,7 +20,7 @@ struct Value {
 };
 
 struct Row {
-    int line = 0;  // line of the record in its CSV file
+    int line = 0;               // line of the record in its CSV file
     std::vector<Value> values;  // in the order of the table's schema columns
 };
 

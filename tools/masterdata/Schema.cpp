@@ -28,8 +28,8 @@ std::vector<TableSchema> buildTables() {
         amount(t.columns, "atk");
         amount(t.columns, "gold");
         t.columns.push_back({"reset_relic", T::Integer});
-        for (const char* c : {"boss_event_resource", "boss_event_name", "se_boss_appear", "se_boss_loop",
-                              "boss_bg_resource"}) {
+        for (const char* c :
+             {"boss_event_resource", "boss_event_name", "se_boss_appear", "se_boss_loop", "boss_bg_resource"}) {
             t.columns.push_back({c, T::Text});
         }
         tables.push_back(std::move(t));
@@ -126,8 +126,9 @@ std::vector<TableSchema> buildTables() {
         tables.push_back(std::move(t));
     }
     {
-        TableSchema t{"player_skills",
-                      {{"id", T::Integer}, {"skill_id", T::Integer}, {"level", T::Integer}, {"player_level", T::Integer}}};
+        TableSchema t{
+            "player_skills",
+            {{"id", T::Integer}, {"skill_id", T::Integer}, {"level", T::Integer}, {"player_level", T::Integer}}};
         amount(t.columns, "gold");
         t.columns.push_back({"effect", T::Real});
         t.columns.push_back({"effect_time", T::Integer});
@@ -204,9 +205,12 @@ const TableSchema* findTable(std::string_view name) {
 
 const char* typeName(ColumnType type) {
     switch (type) {
-        case ColumnType::Integer: return "INTEGER";
-        case ColumnType::Real: return "REAL";
-        case ColumnType::Text: return "TEXT";
+        case ColumnType::Integer:
+            return "INTEGER";
+        case ColumnType::Real:
+            return "REAL";
+        case ColumnType::Text:
+            return "TEXT";
     }
     return "TEXT";
 }

@@ -13,15 +13,15 @@ namespace {
 // time points exist for heroes 1 to 10 only.
 constexpr int kMinHeroId = 1;
 constexpr int kMaxHeroId = 10;
-constexpr int kSkillCount = 7;         // player skills 1 to 7, one button each
-constexpr int kAchievementTypes = 11;  // achievement kinds 1 to 11
-constexpr int kArtifactIdLimit = 32;   // key artifact_id + level * 32
-constexpr int kPrestigeLevel = 500;    // player level from which prestige is offered
-constexpr int kAreaSkillBullet = 5000; // player skill 1 at level n fires bullet 5000 + n
+constexpr int kSkillCount = 7;          // player skills 1 to 7, one button each
+constexpr int kAchievementTypes = 11;   // achievement kinds 1 to 11
+constexpr int kArtifactIdLimit = 32;    // key artifact_id + level * 32
+constexpr int kPrestigeLevel = 500;     // player level from which prestige is offered
+constexpr int kAreaSkillBullet = 5000;  // player skill 1 at level n fires bullet 5000 + n
 constexpr int kMaxExponent = 600;
 constexpr double kExactMantissa = 1e7;  // a float keeps about seven digits
 constexpr int kHelpBackupPage = 14;
-constexpr int kTutorialPages = 12;      // tutorial types 0 to 11 show pages 1 to 12
+constexpr int kTutorialPages = 12;  // tutorial types 0 to 11 show pages 1 to 12
 
 class Checker {
 public:
@@ -75,8 +75,9 @@ private:
                 const auto id = t.integer(row, "id");
                 const auto [it, inserted] = first.emplace(id, row.line);
                 if (!inserted) {
-                    add(t, row, "id", "id " + std::to_string(id) + " is used again (first on line " +
-                                          std::to_string(it->second) + ")");
+                    add(t, row, "id",
+                        "id " + std::to_string(id) + " is used again (first on line " + std::to_string(it->second) +
+                            ")");
                 }
             }
         }
@@ -119,8 +120,8 @@ private:
         std::int64_t expected = first;
         for (const auto v : values) {
             if (v != expected) {
-                addTable(t, what + " must be numbered from " + std::to_string(first) + " without gaps: " + what +
-                                " " + std::to_string(expected) + " is missing");
+                addTable(t, what + " must be numbered from " + std::to_string(first) + " without gaps: " + what + " " +
+                                std::to_string(expected) + " is missing");
                 return;
             }
             ++expected;
@@ -172,8 +173,9 @@ private:
             group(row, "bonus_enemy_group_id");
             const auto level = t.integer(row, "id");
             if (level >= 1 && worldIds.count((level - 1) / 10 + 1) == 0) {
-                add(t, row, "id", "world " + std::to_string((level - 1) / 10 + 1) + " of level " +
-                                      std::to_string(level) + " does not exist");
+                add(t, row, "id",
+                    "world " + std::to_string((level - 1) / 10 + 1) + " of level " + std::to_string(level) +
+                        " does not exist");
             }
             if (t.integer(row, "reset_relic") < 0) add(t, row, "reset_relic", "must not be negative");
             fileName(t, row, "boss_event_resource", ".ssbp");
@@ -233,7 +235,8 @@ private:
         const auto bulletIds = ids("bullets");
         for (const auto& row : t.rows) {
             const auto bullet = t.integer(row, "bullet_id");
-            if (bulletIds.count(bullet) == 0) add(t, row, "bullet_id", "bullet " + std::to_string(bullet) + " does not exist");
+            if (bulletIds.count(bullet) == 0)
+                add(t, row, "bullet_id", "bullet " + std::to_string(bullet) + " does not exist");
             if (t.integer(row, "bullet_delay") < 0) add(t, row, "bullet_delay", "must not be negative");
             if (t.real(row, "interval") < 0.0) add(t, row, "interval", "must not be negative");
             fileName(t, row, "resource", ".ssbp");
@@ -260,8 +263,9 @@ private:
             }
             const auto [it, inserted] = seen[o].emplace(l, row.line);
             if (!inserted) {
-                add(t, row, level, ownerWhat + " " + std::to_string(o) + " has level " + std::to_string(l) +
-                                       " twice (first on line " + std::to_string(it->second) + ")");
+                add(t, row, level,
+                    ownerWhat + " " + std::to_string(o) + " has level " + std::to_string(l) + " twice (first on line " +
+                        std::to_string(it->second) + ")");
             }
         }
         for (const auto o : owners) {
@@ -293,7 +297,8 @@ private:
                 heroIds.insert(id);
             }
             const auto bullet = t.integer(row, "bullet_id");
-            if (bulletIds.count(bullet) == 0) add(t, row, "bullet_id", "bullet " + std::to_string(bullet) + " does not exist");
+            if (bulletIds.count(bullet) == 0)
+                add(t, row, "bullet_id", "bullet " + std::to_string(bullet) + " does not exist");
             if (t.integer(row, "bullet_delay") < 0) add(t, row, "bullet_delay", "must not be negative");
             fileName(t, row, "resource", ".ssbp");
             fileName(t, row, "orbit", ".csb");
@@ -310,9 +315,11 @@ private:
         const Table& skills = table("npc_skills");
         for (const auto& row : skills.rows) {
             const auto hero = skills.integer(row, "npc_id");
-            if (heroIds.count(hero) == 0) add(skills, row, "npc_id", "hero " + std::to_string(hero) + " does not exist");
+            if (heroIds.count(hero) == 0)
+                add(skills, row, "npc_id", "hero " + std::to_string(hero) + " does not exist");
             const auto type = skills.integer(row, "type");
-            if (type < 1 || type > 6) add(skills, row, "type", "hero skill type " + std::to_string(type) + " is not 1 to 6");
+            if (type < 1 || type > 6)
+                add(skills, row, "type", "hero skill type " + std::to_string(type) + " is not 1 to 6");
             if (skills.integer(row, "level") < 1) add(skills, row, "level", "must be at least 1");
         }
     }
@@ -341,7 +348,8 @@ private:
         std::set<std::int64_t> skills;
         for (const auto& row : t.rows) {
             const auto id = t.integer(row, "skill_id");
-            if (id < 1 || id > kSkillCount) add(t, row, "skill_id", "player skill " + std::to_string(id) + " is not 1 to 7");
+            if (id < 1 || id > kSkillCount)
+                add(t, row, "skill_id", "player skill " + std::to_string(id) + " is not 1 to 7");
             if (t.integer(row, "effect_time") < 0) add(t, row, "effect_time", "must not be negative");
             if (t.integer(row, "delay_time") < 0) add(t, row, "delay_time", "must not be negative");
             fileName(t, row, "resource", ".ssbp");
@@ -354,8 +362,9 @@ private:
             const auto level = t.integer(row, "level");
             if (t.integer(row, "skill_id") != 1 || level < 1) continue;
             if (bulletIds.count(kAreaSkillBullet + level) == 0) {
-                add(t, row, "level", "skill 1 at level " + std::to_string(level) + " fires bullet " +
-                                         std::to_string(kAreaSkillBullet + level) + ", which does not exist");
+                add(t, row, "level",
+                    "skill 1 at level " + std::to_string(level) + " fires bullet " +
+                        std::to_string(kAreaSkillBullet + level) + ", which does not exist");
             }
         }
     }
@@ -407,8 +416,8 @@ private:
             if (name.empty()) add(t, row, "name", "must not be empty");
             const auto [it, inserted] = first.emplace(name, row.line);
             if (!inserted) {
-                add(t, row, "name", "sound \"" + name + "\" is listed again (first on line " +
-                                        std::to_string(it->second) + ")");
+                add(t, row, "name",
+                    "sound \"" + name + "\" is listed again (first on line " + std::to_string(it->second) + ")");
             }
             if (t.integer(row, "importance") < 0) add(t, row, "importance", "must not be negative");
         }
@@ -417,7 +426,8 @@ private:
     void pages() {
         const auto tutorialIds = ids("tutorials");
         for (int id = 1; id <= kTutorialPages; ++id) {
-            if (tutorialIds.count(id) == 0) addTable(table("tutorials"), "tutorial page " + std::to_string(id) + " is missing");
+            if (tutorialIds.count(id) == 0)
+                addTable(table("tutorials"), "tutorial page " + std::to_string(id) + " is missing");
         }
         if (ids("help_backup_savedata").count(kHelpBackupPage) == 0) {
             addTable(table("help_backup_savedata"), "the save-data backup help (row 14) is missing");
@@ -434,8 +444,9 @@ private:
             const auto stored = t.integer(row, "item_type");
             const auto type = stored < 0 ? 1 - stored : stored;
             if (id >= 1 && id <= 4 && type != id - 1) {
-                add(t, row, "item_type", "item " + std::to_string(id) + " must have type " + std::to_string(id - 1) +
-                                             " (stored " + std::to_string(stored) + " gives " + std::to_string(type) + ")");
+                add(t, row, "item_type",
+                    "item " + std::to_string(id) + " must have type " + std::to_string(id - 1) + " (stored " +
+                        std::to_string(stored) + " gives " + std::to_string(type) + ")");
             }
             if (t.integer(row, "price") < 0) add(t, row, "price", "must not be negative");
         }

@@ -6,10 +6,10 @@
 class EnemyEntity {
 public:
     int id = 0;
-    std::string name;       // Japanese or English
-    std::string resource;   // animation file
-    std::string anime_name; // animation pack
-    std::string orbit;      // orbit layout
+    std::string name;        // Japanese or English
+    std::string resource;    // animation file
+    std::string anime_name;  // animation pack
+    std::string orbit;       // orbit layout
     int bullet_id = 0;
     int bullet_delay = 0;   // milliseconds from the attack start to the shot
     float interval = 0.0f;  // seconds between attacks; 0 never attacks

@@ -21,9 +21,13 @@ Model::~Model() = default;
 
 std::string Model::suffixForLanguage(int languageIndex) {
     switch (languageIndex) {
-        case 1: return "_en";
-        case 2: return "_tw";
-        case 3: return "_cn";
-        default: return "";
+        case 1:
+            return "_en";
+        case 2:
+            return "_tw";
+        case 3:
+            return "_cn";
+        default:
+            return "";
     }
 }

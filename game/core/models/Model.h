@@ -19,8 +19,8 @@ public:
     static std::string suffixForLanguage(int languageIndex);
 
 protected:
-    // Opens (or shares) the master database (KvlAPI::getDataDbPath) and fixes the language suffix from the saved language.
-    // Throws SQLiteError when data.db does not exist: the master data is unpacked from the downloaded
+    // Opens (or shares) the master database (KvlAPI::getDataDbPath) and fixes the language suffix from the saved
+    // language. Throws SQLiteError when data.db does not exist: the master data is unpacked from the downloaded
     // archives and is never created here, so an absent file must not turn into an empty database.
     Model();
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "game/core/Singleton.h"
-#include "game/core/models/SoundEntity.h"
 #include "game/core/models/Model.h"
+#include "game/core/models/SoundEntity.h"
 
 // The importance of every sound effect, read whole when the model is created.
 class SoundModel : public Model, public Singleton<SoundModel> {

@@ -3,8 +3,8 @@
 #include <map>
 
 #include "game/core/Singleton.h"
-#include "game/core/models/TutorialEntity.h"
 #include "game/core/models/Model.h"
+#include "game/core/models/TutorialEntity.h"
 
 // The tutorial and help pages. Page 14 is the save-data backup help, a row of its own table.
 class TutorialModel : public Model, public Singleton<TutorialModel> {

@@ -17,5 +17,6 @@ public:
     // The dialog with its first "(num)" replaced by the decimal digits of num.
     std::string getDialog(const boost::multiprecision::cpp_int& num) const;
     // The same, then the first "(reward)" replaced by the short form of reward (1.23M).
-    std::string getDialog(const boost::multiprecision::cpp_int& num, const boost::multiprecision::cpp_int& reward) const;
+    std::string getDialog(const boost::multiprecision::cpp_int& num,
+                          const boost::multiprecision::cpp_int& reward) const;
 };

@@ -40,7 +40,8 @@ TEST(CsvParse, EmptyCellsAndFieldRoundTrip) {
 
 TEST(CsvParse, RefusesBrokenFilesWithTheirLine) {
     EXPECT_EQ(problemsOf([] { parseCsv("id\n1\n\"open\n", "t.csv"); }), "t.csv:3: a quoted field is not closed");
-    EXPECT_EQ(problemsOf([] { parseCsv("id\n\"x\"y\n", "t.csv"); }), "t.csv:2: text follows the closing quote of a field");
+    EXPECT_EQ(problemsOf([] { parseCsv("id\n\"x\"y\n", "t.csv"); }),
+              "t.csv:2: text follows the closing quote of a field");
     EXPECT_EQ(problemsOf([] { parseCsv("id\nok\n\xFF\n", "t.csv"); }), "t.csv:3: the file is not valid UTF-8");
     EXPECT_EQ(problemsOf([] { parseCsv("", "t.csv"); }), "t.csv: the file has no header row");
 }
@@ -82,7 +83,8 @@ TEST(TableRead, FullDataNeedsEveryColumnWhileFixturesGetDefaults) {
 }
 
 TEST(TableRead, TypedValues) {
-    const Table table = readTable(*findTable("bullets"), "pixel_per_sec,id,resource\n-2.5e1,+7,\"a,b\"\n", "bullets.csv", {true});
+    const Table table =
+        readTable(*findTable("bullets"), "pixel_per_sec,id,resource\n-2.5e1,+7,\"a,b\"\n", "bullets.csv", {true});
     ASSERT_EQ(table.rows.size(), 1u);
     EXPECT_EQ(table.integer(table.rows[0], "id"), 7);
     EXPECT_DOUBLE_EQ(table.real(table.rows[0], "pixel_per_sec"), -25.0);

@@ -24,11 +24,11 @@ double amount(const Table& t, const Row& r, const char* column) {
 }
 
 struct Curves {
-    std::vector<double> levelHp, levelGold;                  // by mission
-    std::vector<double> playerAtk, playerPrice;              // by player level
-    std::map<int, std::vector<double>> heroDps, heroPrice;   // by hero, then level
-    std::map<int, double> groupHp, groupGold;                // summed coefficients by group
-    std::map<int, std::vector<int>> levelGroups;             // ordinary groups by mission
+    std::vector<double> levelHp, levelGold;                 // by mission
+    std::vector<double> playerAtk, playerPrice;             // by player level
+    std::map<int, std::vector<double>> heroDps, heroPrice;  // by hero, then level
+    std::map<int, double> groupHp, groupGold;               // summed coefficients by group
+    std::map<int, std::vector<int>> levelGroups;            // ordinary groups by mission
     std::map<int, int> bossGroup;
 };
 
@@ -170,8 +170,8 @@ TEST(Playability, TheFirstStagesAreQuickAndPrestigeComesWithinDaysOfPlay) {
     EXPECT_LE(player.mission, 60);
 
     player.play(7 * 24 * 3600.0, kPrestigeLevel);
-    EXPECT_EQ(player.playerLevel, kPrestigeLevel) << "after " << player.seconds / 3600 << " h at mission "
-                                                  << player.mission;
+    EXPECT_EQ(player.playerLevel, kPrestigeLevel)
+        << "after " << player.seconds / 3600 << " h at mission " << player.mission;
     EXPECT_GT(player.seconds, 3600.0) << "prestige should take more than an hour";
     EXPECT_LT(player.seconds, 3 * 24 * 3600.0);
     RecordProperty("prestige_hours", std::to_string(player.seconds / 3600));

@@ -97,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
         BreakCase{"LevelGap",
                   [](MasterData& d) {
                       eraseWhere(d, "levels", [](const Table& t, const Row& r) { return t.integer(r, "id") == 500; });
-                      return std::string("levels.csv: level must be numbered from 1 without gaps: level 500 is missing");
+                      return std::string(
+                          "levels.csv: level must be numbered from 1 without gaps: level 500 is missing");
                   }},
         BreakCase{"UnknownEnemy",
                   [](MasterData& d) {
@@ -129,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
                   [](MasterData& d) {
                       Row& r = rowWhere(d, "Npcs", "id", 10);
                       setInt(d, "Npcs", r, "id", 16);
-                      return lineOf(d, "Npcs", r) + ": column id: hero id 16 is outside 1 to 10 (the heroes' time points)";
+                      return lineOf(d, "Npcs", r) +
+                             ": column id: hero id 16 is outside 1 to 10 (the heroes' time points)";
                   }},
         BreakCase{"HeroLevelTwice",
                   [](MasterData& d) {
@@ -236,7 +238,8 @@ INSTANTIATE_TEST_SUITE_P(
                   }},
         BreakCase{"TooFewPlayerLevels",
                   [](MasterData& d) {
-                      eraseWhere(d, "players", [](const Table& t, const Row& r) { return t.integer(r, "level") > 499; });
+                      eraseWhere(d, "players",
+                                 [](const Table& t, const Row& r) { return t.integer(r, "level") > 499; });
                       return std::string("players.csv: player levels end at 499: prestige needs level 500");
                   }}),
     caseName);
