@@ -44,11 +44,6 @@ bool parseReal(const std::string& text, double& out) {
     return true;
 }
 
-const std::string& emptyText() {
-    static const std::string empty;
-    return empty;
-}
-
 int columnIndex(const Table& table, std::string_view column) {
     const int index = table.schema->indexOf(column);
     if (index < 0) throw std::logic_error("table " + table.schema->name + " has no column " + std::string(column));
@@ -76,8 +71,7 @@ double Table::real(const Row& row, std::string_view column) const {
 }
 
 const std::string& Table::text(const Row& row, std::string_view column) const {
-    const int index = columnIndex(*this, column);
-    return index < 0 ? emptyText() : row.values[index].text;
+    return row.values[columnIndex(*this, column)].text;
 }
 
 const Table* MasterData::find(std::string_view name) const {
