@@ -1,11 +1,13 @@
 // Levels, worlds, enemy groups and enemies.
 #include <gtest/gtest.h>
 
+#include "game/core/SQLiteManager.h"
 #include "game/core/SaveDataManager.h"
 #include "game/core/models/EnemyGroupModel.h"
 #include "game/core/models/EnemyModel.h"
 #include "game/core/models/LevelModel.h"
 #include "game/core/models/WorldModel.h"
+#include "game/online/KvlAPI.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MasterDataFixture.h"
 
@@ -162,6 +164,23 @@ TEST_F(EnemyModelTest, TheEncyclopediaListsUsedEnemiesInOrderWithStableRecords) 
     EXPECT_EQ(first[1]->id, 1);  // database_order 2
     EXPECT_EQ(first[1]->database_description, "A wobbly\ncreature");
     EXPECT_EQ(EnemyModel::getInstance()->getEnemyDatabaseEntities(), first);
+}
+
+TEST_F(EnemyModelTest, TheEnemyAndEncyclopediaCachesAreSeparate) {
+    writeMasterData(MasterDataFixture().table("enemys", kEnemies));
+    EnemyModel* model = EnemyModel::getInstance();
+    ASSERT_EQ(model->getEnemyDatabaseEntities().size(), 2u);
+    ASSERT_NE(model->get(3), nullptr);
+
+    auto remove = SQLiteManager::getInstance()->get(KvlAPI::getDataDbPath())->prepare("DELETE FROM enemys");
+    remove->exec();
+    kvlma::test::LogCapture log;
+    EXPECT_EQ(model->get(1), nullptr);  // listed in the encyclopedia, but never read as an enemy
+    EXPECT_NE(model->get(3), nullptr);
+    EXPECT_TRUE(model->getEnemyDatabaseEntities().empty());  // the list asks the table every time
+    // Drop the write while the codec can still read its journal (not at process exit).
+    remove.reset();
+    SQLiteManager::getInstance()->close(KvlAPI::getDataDbPath());
 }
 
 TEST_F(EnemyModelTest, AnEncyclopediaWithoutUsedEnemiesIsEmpty) {
