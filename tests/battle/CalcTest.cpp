@@ -198,6 +198,7 @@ TEST_F(CalcTest, PlayerAtkTable) {
     std::vector<BigInt> steps = {BigInt(1000) + BigInt(5000) * a / 100};
     for (std::int32_t k : {d, b, e, c, f}) steps.push_back(steps.back() * k / 100);
     EXPECT_EQ(steps, std::vector<BigInt>({1500, 2025, 3037, 3796, 15184, 30368}));
+    EXPECT_EQ(BigInt(2025) * f / 100, 4050) << "P1 neither boss nor critical: 1500, 2025, 4050";
     const BigInt folded = BigInt(1500) * d * b * e * c * f / BigInt("10000000000");
     EXPECT_EQ(folded, 30375) << "folding the factors gives another number";
 }
@@ -250,6 +251,7 @@ TEST_F(CalcTest, ArtifactFormulasReadTheOwnedArtifacts) {
     EXPECT_EQ(Calc::enemyAtk(1000), 700);
     EXPECT_EQ(hundredths(sumInOrder(1, {-0.3f})), 70);
     EXPECT_EQ(Calc::relic(37), 55);
+    EXPECT_EQ(hundredths(sumInOrder(1, {0.5f})), 150);
     EXPECT_EQ(Calc::relic(0), 0);
 
     // The table's row "relic(100) with kind-17 effects 0.02 and 0.03" needs two artifacts 17, and
