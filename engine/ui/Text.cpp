@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/scene/Label.h"
+
 namespace engine::ui {
 
 bool Text::init(const std::string& text, const std::string& font, float fontSize) {
@@ -30,19 +32,23 @@ void Text::setTextAreaSize(const Size& size) {
 
 Size Text::measure(const std::string& text, float fontSize) {
     if (text.empty()) return Size();
+    // The same estimate as Label's: widths by code point, one font size per line.
     float widest = 0, line = 0;
     int lines = 1;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    for (std::size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c == '\n') {
+        const std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+        char32_t cp = length == 1 ? c : c & (0x7F >> length);
+        for (std::size_t k = 1; k < length && i + k < text.size(); ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        if (cp == U'\n') {
             widest = std::max(widest, line);
             line = 0;
             ++lines;
-        } else if (c < 0x80) {
-            line += fontSize * 0.5f;
-        } else if ((c & 0xC0) != 0x80) {  // the first byte of a multi-byte character
-            line += fontSize;
+        } else {
+            line += Label::advanceOf(cp, fontSize);
         }
+        i += length;
     }
     widest = std::max(widest, line);
     return Size(widest, fontSize * static_cast<float>(lines));
