@@ -1,8 +1,16 @@
 #include "game/online/ApiAnswer.h"
 
+#include <rapidjson/encodedstream.h>
+#include <rapidjson/memorystream.h>
+
 ApiAnswer::ApiAnswer(std::string_view body) {
-    document_.Parse(body.data(), body.size());
-    json_ = !document_.HasParseError();
+    // The parser takes a NUL byte for the end of its input, so it stops after the root value and
+    // the rest of the body must be blanks: "7" followed by a NUL and binary bytes is no JSON.
+    rapidjson::MemoryStream memory(body.data(), body.size());
+    rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> input(memory);
+    document_.ParseStream<rapidjson::kParseStopWhenDoneFlag>(input);
+    json_ = !document_.HasParseError() &&
+            body.find_first_not_of(" \t\n\r", static_cast<std::size_t>(input.Tell())) == std::string_view::npos;
     if (!json_ || !document_.IsObject()) return;
     if (const rapidjson::Value* status = member(&document_, "status"); status != nullptr && status->IsString()) {
         hasStatus_ = true;
