@@ -14,8 +14,8 @@ class ApiAnswer {
 public:
     explicit ApiAnswer(std::string_view body);
 
-    bool isJson() const { return json_; }            // the whole body is one JSON document
-    bool hasStatus() const { return hasStatus_; }    // a top-level object with a text "status"
+    bool isJson() const { return json_; }          // the whole body is one JSON document
+    bool hasStatus() const { return hasStatus_; }  // a top-level object with a text "status"
     bool isOk() const { return hasStatus_ && status_ == "ok"; }
     const std::string& status() const { return status_; }
     const rapidjson::Value* data() const;  // "data", or null when absent

@@ -53,13 +53,13 @@ public:
     static constexpr const char* osCode = "2";
 
     // ---- static state (game thread only; nothing of it is persisted) ----
-    static int userRanking;                        // the player's entry in the current ranking event; 0 none
-    static std::vector<int> rankingIdsForReward;   // finished events with an unclaimed reward, ascending
-    static std::string rankingInfo;                // the whole last ranking answer, or empty
-    static bool requestQueueSending;               // the request queue is being sent
+    static int userRanking;                       // the player's entry in the current ranking event; 0 none
+    static std::vector<int> rankingIdsForReward;  // finished events with an unclaimed reward, ascending
+    static std::string rankingInfo;               // the whole last ranking answer, or empty
+    static bool requestQueueSending;              // the request queue is being sent
 
     // ---- frame ----
-    static std::string getRequestQueueKindString(int kind);  // "" outside 0..2
+    static std::string getRequestQueueKindString(int kind);   // "" outside 0..2
     static int getRequestQueueKind(const std::string& kind);  // -1 for any other text (case matters)
 
     // The writable folder (with its trailing separator) followed by the file name.
@@ -123,8 +123,7 @@ public:
 private:
     static std::string getToken();
     // Starts one request to base URL + path.
-    static void send(mlt::Http::Method method, const std::string& path, const StringMap& query,
-                     const StringMap& form, const StringMap& files, mlt::Http::SuccessCallback success,
-                     mlt::Http::ErrorCallback error);
+    static void send(mlt::Http::Method method, const std::string& path, const StringMap& query, const StringMap& form,
+                     const StringMap& files, mlt::Http::SuccessCallback success, mlt::Http::ErrorCallback error);
     static StringMap tokenQuery(const std::string& token);
 };

@@ -67,9 +67,10 @@ void KvlAPI::getLastUpdateTime(BackupInfoCallback callback) {
             const rapidjson::Value* data = answer.data();
             if (answer.isOk()) {
                 const std::string updateTime = toDisplayTime(ApiAnswer::textOr(data, "updated_at"));
-                engine::log("////////////////////////////////////\n  get updated_at = %s\n"
-                            "////////////////////////////////////",
-                            updateTime.c_str());
+                engine::log(
+                    "////////////////////////////////////\n  get updated_at = %s\n"
+                    "////////////////////////////////////",
+                    updateTime.c_str());
                 if (callback)
                     callback(ApiAnswer::textOr(data, "backup_id"), ApiAnswer::textOr(data, "backup_pass"), updateTime);
                 return;

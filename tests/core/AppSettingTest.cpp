@@ -43,11 +43,10 @@ TEST_F(AppSettingInit, AFreshFolderGetsExactlyTheSaveAndQueueSchemas) {
     // The new-user request that initSaveDb starts may log its transport failure meanwhile.
     std::vector<std::string> lines = log.lines();
     std::erase_if(lines, [](const std::string& line) { return line.starts_with("http POST /api/user/"); });
-    EXPECT_EQ(lines,
-              (std::vector<std::string>{
-                  savePath() + " not found", "create new save db", "---------- savedata ----------", savePath(),
-                  "------------------------------", queuePath() + " not found", "create new log db",
-                  "---------- logdata ----------", queuePath(), "------------------------------"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         savePath() + " not found", "create new save db", "---------- savedata ----------", savePath(),
+                         "------------------------------", queuePath() + " not found", "create new log db",
+                         "---------- logdata ----------", queuePath(), "------------------------------"}));
 }
 
 TEST_F(AppSettingInit, ASecondStartChangesNothing) {

@@ -91,7 +91,8 @@ protected:
     static void settle(std::chrono::milliseconds limit = 30s) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         do {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             mlt::Http::waitForIdle(std::max(left, 0ms));
             engine::drainGameThreadTasks();
         } while ((mlt::Http::inFlight() > 0 || engine::pendingGameThreadTasks() > 0) &&

@@ -144,7 +144,8 @@ TEST_F(KvlAPIBackup, ARestoreThatIsNoSaveDatabaseLeavesSaveDbUntouched) {
     };
     const Case cases[] = {
         {"wrong password", [&] { seed(goodBytes); }, 1},
-        {"html page", [&] { server->setFault(Endpoint::BackupDownload, apitest::bodyFault(gameserver::BodyFault::Html)); }, 2},
+        {"html page",
+         [&] { server->setFault(Endpoint::BackupDownload, apitest::bodyFault(gameserver::BodyFault::Html)); }, 2},
         {"empty body",
          [&] { server->setFault(Endpoint::BackupDownload, apitest::bodyFault(gameserver::BodyFault::Empty)); }, 2},
         {"binary bytes",
@@ -203,11 +204,13 @@ TEST_F(KvlAPIBackup, EveryUploadEndsInExactlyOneEvent) {
         const char* logged;
     };
     const Case cases[] = {
-        {"ok", apitest::customFault(R"({"status":"ok","data":{"user_id":"1","backup_id":"ABCDEFGHIJKL",)"
-                                    R"("backup_pass":"abcde","updated_at":"2016-05-01 12:34:56"}})"),
+        {"ok",
+         apitest::customFault(R"({"status":"ok","data":{"user_id":"1","backup_id":"ABCDEFGHIJKL",)"
+                              R"("backup_pass":"abcde","updated_at":"2016-05-01 12:34:56"}})"),
          false, true, "2016/05/01 12:34", "backup_id = ABCDEFGHIJKL"},
-        {"ok without a time", apitest::customFault(R"({"status":"ok","data":{"user_id":"1","backup_id":"B","backup_pass":"p"}})"),
-         false, true, "", "user_id = 1"},
+        {"ok without a time",
+         apitest::customFault(R"({"status":"ok","data":{"user_id":"1","backup_id":"B","backup_pass":"p"}})"), false,
+         true, "", "user_id = 1"},
         {"refused", apitest::customFault(R"({"status":"ng","data":"invalid_savedata"})"), false, false, "",
          "failed!!! cause => ng"},
         {"html page", apitest::bodyFault(gameserver::BodyFault::Html), false, false, "", nullptr},
@@ -279,7 +282,8 @@ TEST_F(KvlAPIBackup, ABackupTakenWhileTheGameCommitsRestoresToASoundDatabase) {
         ++round;
         store()->set("round", round);
         if (round % 10 == 0) {
-            for (int i = round % 7; i < 5000; i += 7) store()->set("filler_" + std::to_string(i), filler + std::to_string(round));
+            for (int i = round % 7; i < 5000; i += 7)
+                store()->set("filler_" + std::to_string(i), filler + std::to_string(round));
         }
         ASSERT_EQ(store()->confirmSQLite(), SQLITE_OK);
     }

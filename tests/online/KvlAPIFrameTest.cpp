@@ -48,8 +48,7 @@ TEST(KvlAPIDecimal, ReadsLeadingDigitsAndClampsToTheType) {
         EXPECT_EQ(KvlAPI::readDecimal(c.text), c.value64);
         EXPECT_EQ(KvlAPI::readInt(c.text), c.value32);
     }
-    EXPECT_EQ(KvlAPI::readBigInt("123456789012345678901234567890x"),
-              KvlAPI::BigInt("123456789012345678901234567890"));
+    EXPECT_EQ(KvlAPI::readBigInt("123456789012345678901234567890x"), KvlAPI::BigInt("123456789012345678901234567890"));
     EXPECT_EQ(KvlAPI::readBigInt(" -12.5"), KvlAPI::BigInt(-12));
     EXPECT_EQ(KvlAPI::readBigInt("1e9"), KvlAPI::BigInt(1));
     EXPECT_EQ(KvlAPI::readBigInt("none"), KvlAPI::BigInt(0));
@@ -144,24 +143,22 @@ TEST_F(KvlAPITokenRules, AnEmptyTokenSendsOnlyWhereAllowed) {
     };
     const Case cases[] = {
         {"createUserData", [](int&) { KvlAPI::createUserData(); }, Endpoint::UserCreate, true, 0},
-        {"getUserData", [](int& n) { KvlAPI::getUserData([&n](KvlAPI::BanStatus) { ++n; }); }, Endpoint::UserGet,
-         true, 0},
-        {"updateUserSetting", [](int& n) { KvlAPI::updateUserSetting([&n] { ++n; }); }, Endpoint::UserUpdate, false,
+        {"getUserData", [](int& n) { KvlAPI::getUserData([&n](KvlAPI::BanStatus) { ++n; }); }, Endpoint::UserGet, true,
          0},
+        {"updateUserSetting", [](int& n) { KvlAPI::updateUserSetting([&n] { ++n; }); }, Endpoint::UserUpdate, false, 0},
         {"sendUserData", [](int&) { KvlAPI::sendUserData(); }, Endpoint::UserSavedata, false, 0},
         {"getCompensation", [](int&) { KvlAPI::getCompensation(); }, Endpoint::Compensation, false, 0},
         {"getOverwrite", [](int& n) { KvlAPI::getOverwrite([&n](bool applied) { n += applied ? 100 : 1; }); },
          Endpoint::Overwrite, false, 1},
         {"fetchCatalog", [](int& n) { KvlAPI::fetchCatalog([&n](const std::string&) { ++n; }); }, Endpoint::Catalog,
          true, 1},
-        {"getRankingInfo", [](int& n) { KvlAPI::getRankingInfo([&n](bool) { ++n; }); }, Endpoint::RankingInfo,
-         false, 0},
+        {"getRankingInfo", [](int& n) { KvlAPI::getRankingInfo([&n](bool) { ++n; }); }, Endpoint::RankingInfo, false,
+         0},
         {"getRankingIdsForReward", [](int& n) { KvlAPI::getRankingIdsForReward([&n](bool) { ++n; }); },
          Endpoint::RankingRewardIds, false, 0},
         {"getRankingResult", [](int& n) { KvlAPI::getRankingResult([&n](const std::string&) { ++n; }); },
          Endpoint::RankingLog, false, 0},
-        {"postRewardWithRankingId",
-         [](int& n) { KvlAPI::postRewardWithRankingId([&n](const std::string&) { ++n; }); },
+        {"postRewardWithRankingId", [](int& n) { KvlAPI::postRewardWithRankingId([&n](const std::string&) { ++n; }); },
          Endpoint::RankingReward, false, 0},
         {"joinRanking", [](int& n) { KvlAPI::joinRanking(1, [&n](const std::string&) { ++n; }); },
          Endpoint::RankingJoin, false, 0},
@@ -174,8 +171,7 @@ TEST_F(KvlAPITokenRules, AnEmptyTokenSendsOnlyWhereAllowed) {
         {"updateBackupSavedata", [](int&) { KvlAPI::updateBackupSavedata(); }, Endpoint::BackupUpload, false, 0},
         {"loadBackupSavedata", [](int&) { KvlAPI::loadBackupSavedata("ABCDEFGHIJKL", "abcde"); },
          Endpoint::BackupDownload, true, 0},
-        {"verifyReceipt",
-         [](int& n) { KvlAPI::verifyReceipt("t-1", "receipt", "signature", [&n](bool) { ++n; }); },
+        {"verifyReceipt", [](int& n) { KvlAPI::verifyReceipt("t-1", "receipt", "signature", [&n](bool) { ++n; }); },
          Endpoint::ReceiptValidate, true, 1},
         {"updateDiamond", [](int&) { KvlAPI::updateDiamond(KvlAPI::DIAMOND_USE, "0", "0"); }, Endpoint::DiamondLog,
          true, 0},

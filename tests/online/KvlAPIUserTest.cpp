@@ -162,8 +162,7 @@ TEST_F(KvlAPIUser, TheProfileCallbackComesOnlyWithAQuotedOk) {
         const char* logged;
     };
     const Case cases[] = {
-        {"ok inside another member", apitest::customFault(R"({"status":"ng","data":{"state":"ok"}})"), 1,
-         "exist ok"},
+        {"ok inside another member", apitest::customFault(R"({"status":"ng","data":{"state":"ok"}})"), 1, "exist ok"},
         {"refused", apitest::customFault(R"({"status":"ng","data":"invalid_request"})"), 0,
          R"({"status":"ng","data":"invalid_request"})"},
         {"server error", apitest::statusFault(500), 0, "status = 500 , "},
