@@ -8,6 +8,7 @@
 #include "game/core/SQLiteManager.h"
 #include "game/core/events/SavedataEvents.h"
 #include "game/online/SaveDbFile.h"
+#include "tests/online/ApiSlowLink.h"
 #include "tests/online/ApiTestSupport.h"
 #include "tests/support/LogCapture.h"
 
@@ -266,29 +267,32 @@ TEST_F(KvlAPIBackup, TheLastBackupQueryAnswersNothingSavedataOrStaysSilent) {
     EXPECT_EQ(log.count("error : getLastUpdateTime"), 1u);
 }
 
-// The game commits about once a second; the upload reads its file on another thread meanwhile. The
-// backup must still be one consistent database, of the commit it was taken after.
+// The game commits about once a second; the upload reads its file on another thread meanwhile, as
+// slowly as the uplink takes it. The backup must still be one consistent database: the state of the
+// commit it was taken after.
 TEST_F(KvlAPIBackup, ABackupTakenWhileTheGameCommitsRestoresToASoundDatabase) {
+    constexpr int kKeys = 20000;  // about 7 MB: more than the socket buffers take at once
     const std::string filler(300, 'f');
-    for (int i = 0; i < 5000; ++i) store()->set("filler_" + std::to_string(i), filler + "0");
+    for (int i = 0; i < kKeys; ++i) store()->set("filler_" + std::to_string(i), filler + "0");
     store()->set("round", 0);
     ASSERT_EQ(store()->confirmSQLite(), SQLITE_OK);
 
-    KvlAPI::updateBackupSavedata();
-    // Commit as fast as the game can while the upload runs: small commits, and now and then one
-    // that rewrites pages all over the file.
-    int round = 0;
-    while (mlt::Http::inFlight() > 0 && round < 2000) {
-        ++round;
-        store()->set("round", round);
-        if (round % 10 == 0) {
-            for (int i = round % 7; i < 5000; i += 7)
+    {
+        apitest::SlowLink link(server->port(), 16 * 1024, 2ms);  // about 8 MB/s
+        kvlma::settings::overrideGameServerUrl(link.baseUrl());
+        KvlAPI::updateBackupSavedata();
+        int round = 0;
+        while (mlt::Http::inFlight() > 0 && round < 100) {
+            ++round;
+            store()->set("round", round);
+            for (int i = round % 3; i < kKeys; i += 3)
                 store()->set("filler_" + std::to_string(i), filler + std::to_string(round));
+            ASSERT_EQ(store()->confirmSQLite(), SQLITE_OK);
         }
-        ASSERT_EQ(store()->confirmSQLite(), SQLITE_OK);
+        settle();
+        ASSERT_GT(round, 1) << "the game committed while the upload ran";
     }
-    settle();
-    ASSERT_GT(round, 0) << "the game committed while the upload ran";
+    kvlma::settings::overrideGameServerUrl(server->baseUrl());
     ASSERT_EQ(uploads.size(), 1u);
     ASSERT_TRUE(uploads[0].isSuccess);
 
@@ -301,8 +305,11 @@ TEST_F(KvlAPIBackup, ABackupTakenWhileTheGameCommitsRestoresToASoundDatabase) {
     auto check = db.prepare("PRAGMA integrity_check");
     ASSERT_TRUE(check->exec());
     EXPECT_EQ(check->column_string("integrity_check"), "ok");
-    EXPECT_EQ(committedInt("round"), "0") << "the state of the commit the backup was taken after";
-    EXPECT_EQ(committedText("filler_0"), filler + "0");
+    EXPECT_EQ(committedInt("round"), "0");
+    auto changed = db.prepare("SELECT count(*) AS n FROM savedata_text WHERE key LIKE 'filler_%' AND value != ?");
+    changed->bind_index(1, filler + "0");
+    ASSERT_TRUE(changed->exec());
+    EXPECT_EQ(changed->column_int("n"), 0) << "rows of later commits in the backup";
 }
 
 }  // namespace
