@@ -53,7 +53,7 @@ int AppSetting::initSaveDb() {
     engine::log("%s", queuePath.c_str());
     engine::log("------------------------------");
 
-    // The server's new-user request (KvlAPI::createUserData) joins here with the online client.
+    KvlAPI::createUserData();
     return 0;
 }
 

@@ -40,11 +40,13 @@ TEST_F(AppSettingInit, AFreshFolderGetsExactlyTheSaveAndQueueSchemas) {
     EXPECT_TRUE(AppSetting::isSaveDbPresent());
     EXPECT_EQ(schema(savePath()), kSaveSchema);
 
-    EXPECT_EQ(log.lines(),
-              (std::vector<std::string>{
-                  savePath() + " not found", "create new save db", "---------- savedata ----------", savePath(),
-                  "------------------------------", queuePath() + " not found", "create new log db",
-                  "---------- logdata ----------", queuePath(), "------------------------------"}));
+    // The new-user request that initSaveDb starts may log its transport failure meanwhile.
+    std::vector<std::string> lines = log.lines();
+    std::erase_if(lines, [](const std::string& line) { return line.starts_with("http POST /api/user/"); });
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         savePath() + " not found", "create new save db", "---------- savedata ----------", savePath(),
+                         "------------------------------", queuePath() + " not found", "create new log db",
+                         "---------- logdata ----------", queuePath(), "------------------------------"}));
 }
 
 TEST_F(AppSettingInit, ASecondStartChangesNothing) {
