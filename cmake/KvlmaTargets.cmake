@@ -35,9 +35,12 @@ function(kvlma_test_suite name)
   endif()
   add_executable(${name}_tests ${sources})
   target_link_libraries(${name}_tests PRIVATE kvlma_test_support ${ARG_LIBS})
+  # Tests never reach outside this machine: a request to the built-in server addresses goes to a
+  # closed port on the loopback instead. Tests that talk to a server start their own.
   gtest_discover_tests(${name}_tests
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT})
+    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
+               ENVIRONMENT "KVLMA_GAME_SERVER=http://127.0.0.1:9/;KVLMA_ASSET_SERVER=http://127.0.0.1:9/")
 endfunction()
 
 # kvlma_benchmark(NAME SOURCES... [LIBS lib...])

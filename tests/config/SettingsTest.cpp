@@ -28,6 +28,8 @@ TEST(Settings, KeysAreMaskedAndEverySettingIsDescribed) {
 }
 
 TEST(Settings, ServerUrlsFollowEnvironmentThenFlagAndEndWithSlash) {
+    unsetenv("KVLMA_GAME_SERVER");
+    unsetenv("KVLMA_ASSET_SERVER");
     const std::string built = settings::gameServerUrl();
     ASSERT_FALSE(built.empty());
     EXPECT_EQ(built.back(), '/');
