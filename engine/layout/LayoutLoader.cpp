@@ -25,10 +25,14 @@ using Res = Widget::TextureResType;
 
 ui::ScrollView::Direction directionOf(LayoutDirection d) {
     switch (d) {
-        case LayoutDirection::None: return ui::ScrollView::Direction::NONE;
-        case LayoutDirection::Vertical: return ui::ScrollView::Direction::VERTICAL;
-        case LayoutDirection::Horizontal: return ui::ScrollView::Direction::HORIZONTAL;
-        case LayoutDirection::Both: return ui::ScrollView::Direction::BOTH;
+        case LayoutDirection::None:
+            return ui::ScrollView::Direction::NONE;
+        case LayoutDirection::Vertical:
+            return ui::ScrollView::Direction::VERTICAL;
+        case LayoutDirection::Horizontal:
+            return ui::ScrollView::Direction::HORIZONTAL;
+        case LayoutDirection::Both:
+            return ui::ScrollView::Direction::BOTH;
     }
     return ui::ScrollView::Direction::VERTICAL;
 }
@@ -39,8 +43,10 @@ bool hasLayoutParameter(const LayoutParameterData& p) {
 
 Sprite* makeSprite(const LayoutWidgetData& w) {
     Sprite* sprite = nullptr;
-    if (!w.frame.empty()) sprite = Sprite::createWithSpriteFrameName(w.frame);
-    else if (!w.file.empty()) sprite = Sprite::create(w.file);
+    if (!w.frame.empty())
+        sprite = Sprite::createWithSpriteFrameName(w.frame);
+    else if (!w.file.empty())
+        sprite = Sprite::create(w.file);
     // A picture that cannot be found leaves an empty sprite (the lookup has logged it).
     return sprite ? sprite : Sprite::create();
 }
@@ -76,8 +82,10 @@ void setupScroll(ui::ScrollView* view, const LayoutWidgetData& w) {
 Node* makeNode(const LayoutNodeData& d) {
     const LayoutWidgetData& w = d.widget;
     switch (d.type) {
-        case LayoutNodeType::Node: return Node::create();
-        case LayoutNodeType::Sprite: return makeSprite(w);
+        case LayoutNodeType::Node:
+            return Node::create();
+        case LayoutNodeType::Sprite:
+            return makeSprite(w);
         case LayoutNodeType::Button: {
             auto* button = ui::Button::create();
             button->loadTextures(w.normal, w.pressed, w.disabled, Res::PLIST);
@@ -108,8 +116,10 @@ Node* makeNode(const LayoutNodeData& d) {
         }
         case LayoutNodeType::Image: {
             auto* image = ui::ImageView::create();
-            if (!w.frame.empty()) image->loadTexture(w.frame, Res::PLIST);
-            else if (!w.file.empty()) image->loadTexture(w.file, Res::LOCAL);
+            if (!w.frame.empty())
+                image->loadTexture(w.frame, Res::PLIST);
+            else if (!w.file.empty())
+                image->loadTexture(w.file, Res::LOCAL);
             if (w.scale9) {
                 image->setScale9Enabled(true);
                 image->setCapInsets(w.capInsets);
@@ -118,8 +128,10 @@ Node* makeNode(const LayoutNodeData& d) {
         }
         case LayoutNodeType::LoadingBar: {
             auto* bar = ui::LoadingBar::create();
-            if (!w.frame.empty()) bar->loadTexture(w.frame, Res::PLIST);
-            else if (!w.file.empty()) bar->loadTexture(w.file, Res::LOCAL);
+            if (!w.frame.empty())
+                bar->loadTexture(w.frame, Res::PLIST);
+            else if (!w.file.empty())
+                bar->loadTexture(w.file, Res::LOCAL);
             if (w.scale9) {
                 bar->setScale9Enabled(true);
                 bar->setCapInsets(w.capInsets);
@@ -143,7 +155,7 @@ Node* makeNode(const LayoutNodeData& d) {
             auto* view = ui::PageView::create();
             setupPanel(view, w);
             view->setClippingEnabled(true);
-            view->setBounceEnabled(true);
+            view->setBounceEnabled(w.bounce);
             return view;
         }
         case LayoutNodeType::ListView: {
@@ -211,8 +223,8 @@ Node* build(const LayoutNodeData& d, const std::string& source) {
         log("%s: \"%s\": a layout parameter only places widgets; ignored on a %s", source.c_str(), d.name.c_str(),
             layoutNodeTypeName(d.type));
     }
-    if (auto* view = dynamic_cast<ui::ScrollView*>(node); view && d.widget.innerSize &&
-                                                          d.type != LayoutNodeType::PageView)
+    if (auto* view = dynamic_cast<ui::ScrollView*>(node);
+        view && d.widget.innerSize && d.type != LayoutNodeType::PageView)
         view->setInnerContainerSize(*d.widget.innerSize);
 
     for (const LayoutNodeData& childData : d.children) {

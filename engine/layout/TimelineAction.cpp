@@ -64,13 +64,21 @@ void TimelineAction::apply(const LayoutTrack& track, const TimelineValue& value)
     if (index >= trackNodes_.size() || !trackNodes_[index]) return;
     Node* node = trackNodes_[index];
     switch (track.property) {
-        case TimelineProperty::Position: node->setPosition(value.vec); break;
-        case TimelineProperty::Scale: node->setScale(value.vec.x, value.vec.y); break;
-        case TimelineProperty::Rotation: node->setRotation(value.number); break;
+        case TimelineProperty::Position:
+            node->setPosition(value.vec);
+            break;
+        case TimelineProperty::Scale:
+            node->setScale(value.vec.x, value.vec.y);
+            break;
+        case TimelineProperty::Rotation:
+            node->setRotation(value.number);
+            break;
         case TimelineProperty::Opacity:
             node->setOpacity(static_cast<std::uint8_t>(std::clamp(std::lround(value.number), 0L, 255L)));
             break;
-        case TimelineProperty::Visible: node->setVisible(value.visible); break;
+        case TimelineProperty::Visible:
+            node->setVisible(value.visible);
+            break;
     }
 }
 

@@ -37,7 +37,9 @@ public:
     void gotoFrameAndPlay(int frame) { playback_.gotoFrameAndPlay(frame, true); }
     void gotoFrameAndPlay(int frame, bool loop) { playback_.gotoFrameAndPlay(frame, loop); }
     // Plays between two frames, starting at `frame`.
-    void gotoFrameAndPlay(int start, int end, int frame, bool loop) { playback_.gotoFrameAndPlay(start, end, frame, loop); }
+    void gotoFrameAndPlay(int start, int end, int frame, bool loop) {
+        playback_.gotoFrameAndPlay(start, end, frame, loop);
+    }
     void gotoFrameAndPause(int frame) { playback_.gotoFrameAndPause(frame); }
     // Plays a named range from its start; false when there is no range of that name.
     bool play(const std::string& rangeName, bool loop) { return playback_.play(rangeName, loop); }

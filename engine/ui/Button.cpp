@@ -21,16 +21,25 @@ void Button::loadTextures(const std::string& normal, const std::string& pressed,
 }
 
 void Button::loadTextureNormal(const std::string& name, TextureResType type) {
-    if (name.empty()) normal_.clear(); else normal_.load(name, type);
+    if (name.empty())
+        normal_.clear();
+    else
+        normal_.load(name, type);
     updateContentSizeFromRenderer();
 }
 
 void Button::loadTexturePressed(const std::string& name, TextureResType type) {
-    if (name.empty()) pressed_.clear(); else pressed_.load(name, type);
+    if (name.empty())
+        pressed_.clear();
+    else
+        pressed_.load(name, type);
 }
 
 void Button::loadTextureDisabled(const std::string& name, TextureResType type) {
-    if (name.empty()) disabled_.clear(); else disabled_.load(name, type);
+    if (name.empty())
+        disabled_.clear();
+    else
+        disabled_.load(name, type);
 }
 
 Button::State Button::getState() const {
@@ -40,9 +49,12 @@ Button::State Button::getState() const {
 
 const std::string& Button::getCurrentImageName() const {
     switch (getState()) {
-        case State::PRESSED: return pressed_.name();
-        case State::DISABLED: return disabled_.name();
-        case State::NORMAL: break;
+        case State::PRESSED:
+            return pressed_.name();
+        case State::DISABLED:
+            return disabled_.name();
+        case State::NORMAL:
+            break;
     }
     return normal_.name();
 }

@@ -4,7 +4,10 @@ namespace engine::ui {
 namespace {
 
 void loadOrClear(WidgetImage& image, const std::string& name, Widget::TextureResType type) {
-    if (name.empty()) image.clear(); else image.load(name, type);
+    if (name.empty())
+        image.clear();
+    else
+        image.load(name, type);
 }
 
 }  // namespace

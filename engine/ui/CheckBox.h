@@ -25,9 +25,9 @@ public:
     bool init(const std::string& background, const std::string& cross, TextureResType type);
 
     // Empty names leave that image out.
-    void loadTextures(const std::string& background, const std::string& backgroundSelected,
-                      const std::string& cross, const std::string& backgroundDisabled,
-                      const std::string& crossDisabled, TextureResType type = TextureResType::LOCAL);
+    void loadTextures(const std::string& background, const std::string& backgroundSelected, const std::string& cross,
+                      const std::string& backgroundDisabled, const std::string& crossDisabled,
+                      TextureResType type = TextureResType::LOCAL);
     const WidgetImage& getBackgroundImage() const { return background_; }
     const WidgetImage& getBackgroundSelectedImage() const { return backgroundSelected_; }
     const WidgetImage& getCrossImage() const { return cross_; }

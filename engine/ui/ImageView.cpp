@@ -10,7 +10,10 @@ bool ImageView::init(const std::string& name, TextureResType type) {
 }
 
 void ImageView::loadTexture(const std::string& name, TextureResType type) {
-    if (name.empty()) image_.clear(); else image_.load(name, type);
+    if (name.empty())
+        image_.clear();
+    else
+        image_.load(name, type);
     updateContentSizeFromRenderer();
 }
 

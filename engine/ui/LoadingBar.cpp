@@ -14,7 +14,10 @@ bool LoadingBar::init(const std::string& name, TextureResType type, float percen
 }
 
 void LoadingBar::loadTexture(const std::string& name, TextureResType type) {
-    if (name.empty()) image_.clear(); else image_.load(name, type);
+    if (name.empty())
+        image_.clear();
+    else
+        image_.load(name, type);
     updateContentSizeFromRenderer();
 }
 

@@ -14,8 +14,7 @@ public:
     enum class Direction { LEFT, RIGHT };
 
     static LoadingBar* create() { return createAndInit<LoadingBar>(); }
-    static LoadingBar* create(const std::string& name, TextureResType type = TextureResType::LOCAL,
-                              float percent = 0) {
+    static LoadingBar* create(const std::string& name, TextureResType type = TextureResType::LOCAL, float percent = 0) {
         return createAndInit<LoadingBar>(name, type, percent);
     }
     bool init() override { return init("", TextureResType::LOCAL, 0); }

@@ -26,8 +26,10 @@ void PageView::insertPage(Layout* page, int index) {
     index = std::clamp(index, 0, getPageCount());
     pages_.insert(pages_.begin() + index, page);
     addChild(page);
-    if (current_ < 0) current_ = 0;
-    else if (index <= current_ && getPageCount() > 1) ++current_;
+    if (current_ < 0)
+        current_ = 0;
+    else if (index <= current_ && getPageCount() > 1)
+        ++current_;
     placePages();
 }
 
@@ -37,8 +39,10 @@ void PageView::removePage(Layout* page) {
     const int index = static_cast<int>(it - pages_.begin());
     pages_.erase(it);
     removeChild(page, true);
-    if (pages_.empty()) current_ = -1;
-    else if (index < current_ || current_ >= getPageCount()) --current_;
+    if (pages_.empty())
+        current_ = -1;
+    else if (index < current_ || current_ >= getPageCount())
+        --current_;
     placePages();
 }
 
@@ -98,8 +102,10 @@ void PageView::handleRelease() {
     const float swipe = getTouchEndPosition().x - swipeStart_.x;
     const float threshold = getContentSize().width / 5;
     int target = current_;
-    if (swipe < -threshold) target = current_ + 1;  // finger to the left: the next page
-    else if (swipe > threshold) target = current_ - 1;
+    if (swipe < -threshold)
+        target = current_ + 1;  // finger to the left: the next page
+    else if (swipe > threshold)
+        target = current_ - 1;
     scrollToPage(target);
 }
 

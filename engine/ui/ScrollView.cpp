@@ -9,10 +9,10 @@ namespace engine::ui {
 namespace {
 
 constexpr float kEpsilon = 1e-3f;
-constexpr double kSpeedWindow = 0.1;     // a release's speed is that of the last 0.1 s of the drag
+constexpr double kSpeedWindow = 0.1;        // a release's speed is that of the last 0.1 s of the drag
 constexpr double kShortestSpan = 1.0 / 30;  // moves that came within one frame count as one frame
-constexpr float kSlowestThrow = 10.0f;   // px/s: a slower throw stops
-constexpr float kThrowHalfLife = 0.5f;   // the speed falls to a tenth every 0.5 s
+constexpr float kSlowestThrow = 10.0f;      // px/s: a slower throw stops
+constexpr float kThrowHalfLife = 0.5f;      // the speed falls to a tenth every 0.5 s
 
 bool hasVertical(ScrollView::Direction d) {
     return d == ScrollView::Direction::VERTICAL || d == ScrollView::Direction::BOTH;
@@ -44,14 +44,18 @@ void ScrollView::onEnter() {
 // --- children go into the inner container ----------------------------------------------------
 
 void ScrollView::addChild(Node* child, int localZOrder) {
-    if (inner_) inner_->addChild(child, localZOrder);
-    else Node::addChild(child, localZOrder);
+    if (inner_)
+        inner_->addChild(child, localZOrder);
+    else
+        Node::addChild(child, localZOrder);
 }
 
 void ScrollView::removeChild(Node* child, bool cleanup) {
     if (!child || child == inner_) return;
-    if (child->getParent() == inner_) inner_->removeChild(child, cleanup);
-    else Node::removeChild(child, cleanup);
+    if (child->getParent() == inner_)
+        inner_->removeChild(child, cleanup);
+    else
+        Node::removeChild(child, cleanup);
 }
 
 void ScrollView::removeAllChildrenWithCleanup(bool cleanup) {

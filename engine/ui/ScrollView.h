@@ -134,7 +134,7 @@ private:
     ccScrollViewCallback eventCallback_;
 
     float viewHeight_ = 0;  // the view's height the container was placed for
-    double time_ = 0;  // seconds of updates, for the speed of a drag
+    double time_ = 0;       // seconds of updates, for the speed of a drag
     bool dragging_ = false;
     bool dragMoved_ = false;
     struct Sample {

@@ -3,6 +3,8 @@
 namespace engine::ui {
 namespace {
 
+TextField* attached = nullptr;
+
 bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 std::size_t characterCount(const std::string& s) {
@@ -71,9 +73,20 @@ void TextField::setPasswordStyleText(const std::string& styleCharacter) {
     refresh();
 }
 
+TextField::~TextField() {
+    if (attached == this) attached = nullptr;
+}
+
+TextField* TextField::getAttached() { return attached; }
+
 void TextField::setFocused(bool focused) {
     if (focused == focused_) return;
+    if (focused && attached && attached != this) attached->setFocused(false);
     focused_ = focused;
+    if (focused)
+        attached = this;
+    else if (attached == this)
+        attached = nullptr;
     fire(focused ? EventType::ATTACH_WITH_IME : EventType::DETACH_WITH_IME);
 }
 
@@ -102,6 +115,11 @@ void TextField::onTouchEnded(Touch* touch, Event* event) {
     Text::onTouchEnded(touch, event);
     // A tap on the field attaches the keyboard; a touch that ends elsewhere leaves it as it was.
     if (isRunning() && hitTest(getTouchEndPosition())) setFocused(true);
+}
+
+void TextField::onExit() {
+    Text::onExit();
+    setFocused(false);
 }
 
 void TextField::refresh() {

@@ -9,7 +9,8 @@
 // typing arrives through insertText/deleteBackward, which is also how headless runs and tests type.
 // setString sets the text directly. With a maximum length (in characters, not bytes) every way of
 // setting text keeps only that many characters. In password mode it shows one style character per
-// character of the text. The placeholder shows while the text is empty.
+// character of the text. The placeholder shows while the text is empty. There is one keyboard:
+// attaching a field detaches the one that had it, and a field leaving the screen detaches itself.
 namespace engine::ui {
 
 class TextField : public Text {
@@ -23,6 +24,10 @@ public:
     }
     bool init() override { return init("", "", 10); }
     bool init(const std::string& placeholder, const std::string& font, float fontSize);
+    ~TextField() override;
+
+    // The field the keyboard is attached to, or nullptr.
+    static TextField* getAttached();
 
     void setString(const std::string& text) override;
     // The number of characters of the text.
@@ -56,6 +61,8 @@ public:
     void addEventListener(ccTextFieldCallback callback) { eventCallback_ = std::move(callback); }
 
     void onTouchEnded(Touch* touch, Event* event) override;
+    // A field that leaves the screen gives the keyboard up.
+    void onExit() override;
 
 protected:
     const std::string& measuredString() const override { return displayed_; }

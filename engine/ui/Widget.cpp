@@ -9,9 +9,7 @@ namespace engine::ui {
 
 Widget::Widget() = default;
 
-Widget::~Widget() {
-    unregisterTouchListener();
-}
+Widget::~Widget() { unregisterTouchListener(); }
 
 bool Widget::init() {
     if (!Node::init()) return false;
@@ -203,16 +201,35 @@ void Widget::applyLayoutParameter(const Size& parent) {
     const float centreY = parent.height / 2 + (a.y - 0.5f) * h;
     using A = LayoutAlign;
     switch (p.align) {
-        case A::None: break;
-        case A::TopLeft: pos = Vec2(left, top); break;
-        case A::Top: pos = Vec2(centreX, top); break;
-        case A::TopRight: pos = Vec2(right, top); break;
-        case A::Left: pos = Vec2(left, centreY); break;
-        case A::Center: pos = Vec2(centreX, centreY); break;
-        case A::Right: pos = Vec2(right, centreY); break;
-        case A::BottomLeft: pos = Vec2(left, bottom); break;
-        case A::Bottom: pos = Vec2(centreX, bottom); break;
-        case A::BottomRight: pos = Vec2(right, bottom); break;
+        case A::None:
+            break;
+        case A::TopLeft:
+            pos = Vec2(left, top);
+            break;
+        case A::Top:
+            pos = Vec2(centreX, top);
+            break;
+        case A::TopRight:
+            pos = Vec2(right, top);
+            break;
+        case A::Left:
+            pos = Vec2(left, centreY);
+            break;
+        case A::Center:
+            pos = Vec2(centreX, centreY);
+            break;
+        case A::Right:
+            pos = Vec2(right, centreY);
+            break;
+        case A::BottomLeft:
+            pos = Vec2(left, bottom);
+            break;
+        case A::Bottom:
+            pos = Vec2(centreX, bottom);
+            break;
+        case A::BottomRight:
+            pos = Vec2(right, bottom);
+            break;
     }
     setPosition(pos);
 }

@@ -21,7 +21,8 @@ protected:
         pages_ = PageView::create();
         pages_->setContentSize(Size(540, 960));
         for (int i = 0; i < 4; ++i) pages_->addPage(engine::ui::Layout::create());
-        pages_->addEventListener([this](engine::Ref*, PageView::EventType) { turned_.push_back(pages_->getCurrentPageIndex()); });
+        pages_->addEventListener(
+            [this](engine::Ref*, PageView::EventType) { turned_.push_back(pages_->getCurrentPageIndex()); });
         layer->addChild(pages_);
     }
     float innerX() const { return pages_->getInnerContainerPosition().x; }

@@ -72,6 +72,14 @@ TEST(TextFieldTest, ATapAttachesTheKeyboardAndSetFocusedFalseDetachesIt) {
     EXPECT_EQ(field->getString(), "Kai");
     using E = TextField::EventType;
     EXPECT_EQ(events, (std::vector<E>{E::ATTACH_WITH_IME, E::INSERT_TEXT, E::DETACH_WITH_IME}));
+    EXPECT_EQ(TextField::getAttached(), nullptr);
+
+    // One keyboard: attaching another field detaches this one.
+    auto* other = TextField::create();
+    field->setFocused(true);
+    other->setFocused(true);
+    EXPECT_FALSE(field->isFocused());
+    EXPECT_EQ(TextField::getAttached(), other);
 }
 
 TEST(TextTest, KeepsStringFontSizeAndColourAndMeasuresLikeLabels) {

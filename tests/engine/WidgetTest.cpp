@@ -28,10 +28,14 @@ using Touch = Widget::TouchEventType;
 
 const char* phaseName(Touch t) {
     switch (t) {
-        case Touch::BEGAN: return "began";
-        case Touch::MOVED: return "moved";
-        case Touch::ENDED: return "ended";
-        case Touch::CANCELED: return "cancelled";
+        case Touch::BEGAN:
+            return "began";
+        case Touch::MOVED:
+            return "moved";
+        case Touch::ENDED:
+            return "ended";
+        case Touch::CANCELED:
+            return "cancelled";
     }
     return "?";
 }
@@ -57,7 +61,8 @@ protected:
     }
     void record(Widget* widget) {
         const std::string name = widget->getName();
-        widget->addTouchEventListener([this, name](engine::Ref*, Touch t) { log_.push_back(name + "." + phaseName(t)); });
+        widget->addTouchEventListener(
+            [this, name](engine::Ref*, Touch t) { log_.push_back(name + "." + phaseName(t)); });
     }
 
     engine::Layer* layer_ = nullptr;
@@ -187,8 +192,8 @@ TEST_F(WidgetTest, AWidgetRemovedInsideItsOwnCallbackLivesUntilTheCallbackReturn
 }
 
 TEST_F(WidgetTest, ButtonShowsItsThreeImagesAndADimmedButtonStillTakesTouches) {
-    auto* button = Button::create("parts/gold.png", "parts/gold2.png", "parts/diamond_0_icon.png",
-                                  Widget::TextureResType::PLIST);
+    auto* button =
+        Button::create("parts/gold.png", "parts/gold2.png", "parts/diamond_0_icon.png", Widget::TextureResType::PLIST);
     ASSERT_NE(button, nullptr);
     EXPECT_TRUE(button->getNormalImage().isLoaded());
     EXPECT_EQ(button->getContentSize(), button->getNormalImage().size());  // the normal image's size
