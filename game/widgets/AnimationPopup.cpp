@@ -15,8 +15,7 @@ AnimationPopup* AnimationPopup::create(const std::string& folder, const std::str
     return build(Util::createSSPlayer(folder, dataName, animation, 1, false), blocking);
 }
 
-AnimationPopup* AnimationPopup::createByPath(const std::string& ssbpPath, const std::string& animation,
-                                             bool blocking) {
+AnimationPopup* AnimationPopup::createByPath(const std::string& ssbpPath, const std::string& animation, bool blocking) {
     return build(Util::createSSPlayer(ssbpPath, animation, 1, false), blocking);
 }
 

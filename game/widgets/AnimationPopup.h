@@ -22,8 +22,8 @@ public:
     static constexpr int USER_DATA_RELEASE_TOUCHES = 2;
 
     // "spritestudio/" + folder + "/" + dataName + ".ssbp".
-    static AnimationPopup* create(const std::string& folder, const std::string& dataName,
-                                  const std::string& animation, bool blocking);
+    static AnimationPopup* create(const std::string& folder, const std::string& dataName, const std::string& animation,
+                                  bool blocking);
     static AnimationPopup* createByPath(const std::string& ssbpPath, const std::string& animation, bool blocking);
     // Removes the popup of that name at once; nothing when no popup bears it.
     static void removeByName(const std::string& name);

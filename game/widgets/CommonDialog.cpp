@@ -103,7 +103,8 @@ void CommonDialog::registerMissionClearHandler() {
 
 void CommonDialog::unregisterMissionClearHandler() {
     if (missionClearHandlerId == 0) return;
-    if (EventManager* bus = EventManager::getInstance()) bus->removeEventHandler<MissionClearEvent>(missionClearHandlerId);
+    if (EventManager* bus = EventManager::getInstance())
+        bus->removeEventHandler<MissionClearEvent>(missionClearHandlerId);
     missionClearHandlerId = 0;
 }
 
@@ -155,13 +156,13 @@ void CommonDialog::OpenAnim(engine::Node* node) {
 
 void CommonDialog::CloseAnim(engine::Node* node, std::function<void()> callback) {
     disableAllButtons(node);
-    node->runAction(engine::Sequence::create(
-        engine::EaseIn::create(engine::ScaleTo::create(0.12f, 1.0f, 0.01f), 2.0f),
-        engine::CallFunc::create([node, callback = std::move(callback)]() {
-            // The node lives until this call returns; the callback must not need it.
-            node->removeFromParent();
-            if (callback) callback();
-        })));
+    node->runAction(engine::Sequence::create(engine::EaseIn::create(engine::ScaleTo::create(0.12f, 1.0f, 0.01f), 2.0f),
+                                             engine::CallFunc::create([node, callback = std::move(callback)]() {
+                                                 // The node lives until this call returns; the callback must not need
+                                                 // it.
+                                                 node->removeFromParent();
+                                                 if (callback) callback();
+                                             })));
     TimeManager::getInstance()->backKeyAllowed = true;
 }
 

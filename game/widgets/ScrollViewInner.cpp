@@ -42,7 +42,8 @@ void ScrollViewInner::adjustLayerToChildren(engine::ui::ScrollView::Direction, f
     stackFrom(0);
     const auto& children = getChildren();
     const float extent =
-        children.empty() ? 0.0f : children.front()->getBoundingBox().getMaxY() - children.back()->getBoundingBox().getMinY();
+        children.empty() ? 0.0f
+                         : children.front()->getBoundingBox().getMaxY() - children.back()->getBoundingBox().getMinY();
     // The last 5 px of the rows hang below the bottom edge.
     const float height = std::max(std::max(extent - 5.0f, extentAtLeast - 5.0f), 1.0f);
     setContentSize(engine::Size(width, height));

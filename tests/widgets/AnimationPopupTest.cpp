@@ -92,7 +92,8 @@ TEST_F(AnimationPopupTest, NonBlockingLetsTouchesThroughAndGoesWithoutACallback)
 }
 
 TEST_F(AnimationPopupTest, CallerEndCallbackTakesOverTheEnd) {
-    AnimationPopup* popup = AnimationPopup::createByPath("spritestudio/effect_test/effect_test.ssbp", "ani_test/0", false);
+    AnimationPopup* popup =
+        AnimationPopup::createByPath("spritestudio/effect_test/effect_test.ssbp", "ani_test/0", false);
     ASSERT_NE(popup, nullptr);
     int ends = 0;
     popup->getPlayer()->setPlayEndCallback([&](ss::Player*) { ++ends; });
@@ -111,7 +112,7 @@ TEST_F(AnimationPopupTest, OneBearerPerNameAndRemoveByName) {
     first->setName("skill_effect_3");
     AnimationPopup* second = play("0", false);
     second->setName("skill_effect_3");
-    EXPECT_EQ(first->getParent(), nullptr);  // gone at once
+    EXPECT_EQ(first->getParent(), nullptr);                           // gone at once
     EXPECT_EQ(AnimationPopup::findByName("skill_effect_3"), second);  // its exit left the newcomer's entry
     first->release();
 

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "engine/scene/Sprite.h"
-#include "engine/scene/TextureCache.h"
-#include "game/core/Define.h"
-#include "game/core/Util.h"
 #include "engine/scene/SpriteFrame.h"
 #include "engine/scene/SpriteFrameCache.h"
+#include "engine/scene/TextureCache.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
+#include "game/core/Define.h"
+#include "game/core/Util.h"
 #include "game/core/models/ShopItemModel.h"
 #include "game/widgets/CommonDialog.h"
 #include "game/widgets/CommonTwinButtonDialog.h"
@@ -80,8 +80,8 @@ TEST_F(DialogTest, ButtonsActOnTouchEndOnlyAndCannotFireTwiceWhileClosing) {
     dialog->setNoEvent(dialog->playOffAndRemove());
 
     tap(kTwinYes);
-    EXPECT_EQ(phases, (std::vector<Widget::TouchEventType>{Widget::TouchEventType::BEGAN,
-                                                           Widget::TouchEventType::ENDED}));
+    EXPECT_EQ(phases,
+              (std::vector<Widget::TouchEventType>{Widget::TouchEventType::BEGAN, Widget::TouchEventType::ENDED}));
 
     dialog->retain();
     engine::Input::touchBegan(2, kTwinNo);
@@ -123,13 +123,30 @@ TEST_F(DialogTest, BackKeyFlagIsClearedWhileOpenAndRestoredOnEveryClosePath) {
         void (*close)(CustomDialog*, engine::Layer*);
     };
     const std::vector<Path> paths = {
-        {"yes button", [](CustomDialog* d, engine::Layer*) { d->setYesEvent(d->playOnAndRemove()); engine::Input::tap(1, kTwinYes); }},
-        {"no button", [](CustomDialog* d, engine::Layer*) { d->setNoEvent(d->playOffAndRemove()); engine::Input::tap(1, kTwinNo); }},
-        {"ok button", [](CustomDialog* d, engine::Layer*) { d->setOkEvent(d->playOnAndRemove()); engine::Input::tap(1, kOk); }},
+        {"yes button",
+         [](CustomDialog* d, engine::Layer*) {
+             d->setYesEvent(d->playOnAndRemove());
+             engine::Input::tap(1, kTwinYes);
+         }},
+        {"no button",
+         [](CustomDialog* d, engine::Layer*) {
+             d->setNoEvent(d->playOffAndRemove());
+             engine::Input::tap(1, kTwinNo);
+         }},
+        {"ok button",
+         [](CustomDialog* d, engine::Layer*) {
+             d->setOkEvent(d->playOnAndRemove());
+             engine::Input::tap(1, kOk);
+         }},
         {"remove", [](CustomDialog* d, engine::Layer*) { d->remove(); }},
-        {"mission clear", [](CustomDialog* d, engine::Layer*) { d->registerMissionClearHandler(); postMissionClear(); }},
+        {"mission clear",
+         [](CustomDialog* d, engine::Layer*) {
+             d->registerMissionClearHandler();
+             postMissionClear();
+         }},
         {"parent removed", [](CustomDialog*, engine::Layer* l) { l->removeAllChildren(); }},
-        {"scene replaced", [](CustomDialog*, engine::Layer*) {
+        {"scene replaced",
+         [](CustomDialog*, engine::Layer*) {
              engine::Director::getInstance()->replaceScene(engine::Scene::create());
              stepFrames(1);
          }},
@@ -137,7 +154,8 @@ TEST_F(DialogTest, BackKeyFlagIsClearedWhileOpenAndRestoredOnEveryClosePath) {
     for (const Path& path : paths) {
         SCOPED_TRACE(path.name);
         engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
-        auto* sceneLayer = static_cast<engine::Layer*>(scene->getChildren().size() > 1 ? scene->getChildren()[1] : nullptr);
+        auto* sceneLayer =
+            static_cast<engine::Layer*>(scene->getChildren().size() > 1 ? scene->getChildren()[1] : nullptr);
         if (sceneLayer == nullptr) {
             sceneLayer = engine::Layer::create();
             scene->addChild(sceneLayer);
@@ -192,7 +210,7 @@ TEST_F(DialogTest, DialogTakenAwayWithItsSceneLeavesNoHandlerBehind) {
     auto* dialog = CommonDialog::create("Gone with the scene");
     dialog->registerMissionClearHandler();
     engine::Director::getInstance()->replaceScene(engine::Scene::create());
-    stepFrames(2);  // the old scene and the dialog are freed
+    stepFrames(2);       // the old scene and the dialog are freed
     postMissionClear();  // no handler of the freed dialog may run
     EXPECT_TRUE(time()->backKeyAllowed);
 }

@@ -18,10 +18,10 @@ namespace {
 
 // Glyph widths by glyph name; every glyph is 20 high except the colon (24), and each frame has its
 // own rectangle (x = its index), so a sprite tells which frame it shows.
-const std::map<std::string, float> kWidths = {{"1", 8},  {"2", 12}, {"3", 12}, {"4", 12}, {"5", 12}, {"6", 12},
-                                              {"7", 12}, {"8", 12}, {"9", 12}, {"0", 12}, {"l_k", 10}, {"u_z", 14},
-                                              {"dot", 4}, {"colon", 5}, {"slash", 9}, {"percent", 15},
-                                              {"plus", 11}, {"hyphen", 7}};
+const std::map<std::string, float> kWidths = {{"1", 8},        {"2", 12},    {"3", 12},    {"4", 12},    {"5", 12},
+                                              {"6", 12},       {"7", 12},    {"8", 12},    {"9", 12},    {"0", 12},
+                                              {"l_k", 10},     {"u_z", 14},  {"dot", 4},   {"colon", 5}, {"slash", 9},
+                                              {"percent", 15}, {"plus", 11}, {"hyphen", 7}};
 
 class NumberingUITest : public testing::Test {
 protected:
@@ -35,7 +35,8 @@ protected:
             float x = 0;
             for (const auto& [glyph, width] : kWidths) {
                 const float height = glyph == "colon" ? 24 : 20;
-                const std::string name = std::string("text/") + entry.folder + "/" + entry.prefix + "_" + glyph + ".png";
+                const std::string name =
+                    std::string("text/") + entry.folder + "/" + entry.prefix + "_" + glyph + ".png";
                 engine::SpriteFrameCache::getInstance()->addSpriteFrame(
                     engine::SpriteFrame::create(texture, engine::Rect(x, 0, width, height)), name);
                 rectX[name] = x;
