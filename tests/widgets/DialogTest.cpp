@@ -163,11 +163,13 @@ TEST_F(DialogTest, BackKeyFlagIsClearedWhileOpenAndRestoredOnEveryClosePath) {
         time()->backKeyAllowed = true;
         CustomDialog* dialog = CustomDialog::create("supply_dialog");
         EXPECT_FALSE(time()->backKeyAllowed);
+        dialog->retain();
         stepFrames(2);
         path.close(dialog, sceneLayer);
         EXPECT_TRUE(time()->backKeyAllowed);
         stepFrames(6);
-        EXPECT_TRUE(sceneLayer->getChildren().empty() || sceneLayer->getChildByName("root") == nullptr);
+        EXPECT_FALSE(dialog->isRunning());  // gone from the screen
+        dialog->release();
     }
 }
 
