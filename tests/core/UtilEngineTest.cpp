@@ -287,6 +287,7 @@ TEST_F(UtilEngineTest, SSPlayersByFolderAndByPathWithTheSavedEffectLevel) {
     EXPECT_EQ(once->getPosition(), Vec2(0, 0));
     EXPECT_TRUE(once->hasPlayEndCallback());
     layer->addChild(once);
+    once->retain();  // to look at it after it has gone
 
     SaveDataManager::getInstance()->set(SaveKeys::EFFECT_LEVEL, 1);
     ss::Player* endless = Util::createSSPlayer("spritestudio/effect/fx.ssbp", "ani_fx/once", 0, true);
@@ -300,6 +301,7 @@ TEST_F(UtilEngineTest, SSPlayersByFolderAndByPathWithTheSavedEffectLevel) {
     // 6 frames at 60 per second end within 4 engine frames; the marked player goes at the next.
     stepFrames(5);
     EXPECT_EQ(once->getParent(), nullptr);
+    once->release();
     EXPECT_EQ(endless->getParent(), layer);
     EXPECT_TRUE(endless->isPlaying());
 }
