@@ -1,0 +1,174 @@
+#include "game/widgets/CommonDialog.h"
+
+#include <memory>
+
+#include "engine/action/CompositeActions.h"
+#include "engine/action/Easing.h"
+#include "engine/action/InstantActions.h"
+#include "engine/action/IntervalActions.h"
+#include "engine/base/Director.h"
+#include "engine/base/Log.h"
+#include "engine/layout/LayoutLoader.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+#include "game/core/Define.h"
+#include "game/core/EventManager.h"
+#include "game/core/SoundManager.h"
+#include "game/core/TimeManager.h"
+#include "game/core/Util.h"
+
+namespace {
+
+// The layer the running scene was built on (its first child is the default camera); the scene
+// itself when it has no such layer.
+engine::Node* runningSceneLayer() {
+    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+    if (scene == nullptr) return nullptr;
+    const auto& children = scene->getChildren();
+    return children.size() > 1 ? children[1] : static_cast<engine::Node*>(scene);
+}
+
+}  // namespace
+
+CommonDialog* CommonDialog::create(const std::string& text) {
+    CommonDialog* dialog = build<CommonDialog>();
+    if (dialog != nullptr) dialog->setDescription(text);
+    return dialog;
+}
+
+CommonDialog* CommonDialog::create(const std::string& text, const std::string& titleText) {
+    CommonDialog* dialog = build<CommonDialog>();
+    if (dialog != nullptr) dialog->setDescription(text, titleText);
+    return dialog;
+}
+
+CommonDialog::~CommonDialog() { unregisterMissionClearHandler(); }
+
+bool CommonDialog::init() { return engine::Layer::init(); }
+
+void CommonDialog::onExit() {
+    engine::Layer::onExit();
+    // A dialog that leaves the scene some other way than through its own close (its scene is
+    // replaced, its parent removed) must not leave a handler to a freed dialog on the bus, nor the
+    // back key blocked for good.
+    unregisterMissionClearHandler();
+    if (!closing) TimeManager::getInstance()->backKeyAllowed = true;
+}
+
+std::string CommonDialog::getSource() { return "lumaform/common_dialog.csb"; }
+
+void CommonDialog::setting() {
+    TimeManager::getInstance()->backKeyAllowed = false;
+
+    rootNode = engine::LayoutLoader::createNode(getSource());
+    if (rootNode == nullptr) {
+        engine::log("CommonDialog: cannot load %s", getSource().c_str());
+        rootNode = engine::Node::create();
+    }
+    rootNode->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+    rootNode->setPosition(270, 480);
+    addChild(rootNode);
+
+    touchBlocker = Util::blockRaycast(this);
+
+    window = rootNode->getChildByName("window");
+    title = dynamic_cast<engine::ui::Text*>(findInWindow("title"));
+    description = dynamic_cast<engine::ui::Text*>(findInWindow("description"));
+    yesButton = dynamic_cast<engine::ui::Button*>(findInWindow("yes_button"));
+
+    // The battle world does not exist in this build yet, so every dialog goes over the running
+    // scene's layer; the battle's dialogs will go through World::addNode and then call
+    // registerMissionClearHandler().
+    if (engine::Node* layer = runningSceneLayer()) {
+        layer->addChild(this, Define::ZORDER_DIALOG);
+    } else {
+        engine::log("CommonDialog: no running scene to show the dialog in");
+    }
+
+    OpenAnim(this);
+    SoundManager::playOn();
+}
+
+engine::Node* CommonDialog::findInWindow(const std::string& name) const {
+    return window != nullptr ? window->getChildByName(name) : nullptr;
+}
+
+void CommonDialog::registerMissionClearHandler() {
+    EventManager* bus = EventManager::getInstance();
+    if (bus == nullptr) return;
+    unregisterMissionClearHandler();
+    missionClearHandlerId = bus->setEventHandler<MissionClearEvent>([this](std::shared_ptr<EventBase>) { remove(); });
+}
+
+void CommonDialog::unregisterMissionClearHandler() {
+    if (missionClearHandlerId == 0) return;
+    if (EventManager* bus = EventManager::getInstance())
+        bus->removeEventHandler<MissionClearEvent>(missionClearHandlerId);
+    missionClearHandlerId = 0;
+}
+
+void CommonDialog::setYesEvent(TouchCallback callback) {
+    if (yesButton != nullptr) yesButton->addTouchEventListener(std::move(callback));
+}
+
+void CommonDialog::remove() {
+    unregisterMissionClearHandler();
+    if (closing) return;
+    closing = true;
+    CloseAnim(this, nullptr);
+}
+
+void CommonDialog::setDescription(const std::string& text) {
+    if (description != nullptr) description->setString(text);
+}
+
+void CommonDialog::setDescription(const std::string& text, const std::string& titleText) {
+    setDescription(text);
+    if (title != nullptr) {
+        title->setVisible(true);
+        title->setString(titleText);
+    }
+    if (description != nullptr) description->setPositionY(description->getPositionY() - 8);
+}
+
+void CommonDialog::setDescriptionFont(const std::string& fontFile) {
+    if (description != nullptr) description->setFontName(fontFile);
+}
+
+CommonDialog::TouchCallback CommonDialog::clickAndRemove(void (*click)()) {
+    return [this, click](engine::Ref*, engine::ui::Widget::TouchEventType type) {
+        if (type != engine::ui::Widget::TouchEventType::ENDED) return;
+        click();
+        remove();
+    };
+}
+
+CommonDialog::TouchCallback CommonDialog::playOnAndRemove() { return clickAndRemove(&SoundManager::playOn); }
+
+CommonDialog::TouchCallback CommonDialog::playOffAndRemove() { return clickAndRemove(&SoundManager::playOff); }
+
+void CommonDialog::OpenAnim(engine::Node* node) {
+    node->setScale(1.0f, 0.01f);
+    node->stopAllActions();
+    node->runAction(engine::EaseOut::create(engine::ScaleTo::create(0.06f, 1.0f, 1.0f), 2.0f));
+}
+
+void CommonDialog::CloseAnim(engine::Node* node, std::function<void()> callback) {
+    disableAllButtons(node);
+    node->runAction(engine::Sequence::create(engine::EaseIn::create(engine::ScaleTo::create(0.12f, 1.0f, 0.01f), 2.0f),
+                                             engine::CallFunc::create([node, callback = std::move(callback)]() {
+                                                 // The node lives until this call returns; the callback must not need
+                                                 // it.
+                                                 node->removeFromParent();
+                                                 if (callback) callback();
+                                             })));
+    TimeManager::getInstance()->backKeyAllowed = true;
+}
+
+void CommonDialog::disableAllButtons(engine::Node* node) {
+    for (engine::Node* child : node->getChildren()) {
+        if (auto* widget = dynamic_cast<engine::ui::Widget*>(child)) widget->setTouchEnabled(false);
+        disableAllButtons(child);
+    }
+}

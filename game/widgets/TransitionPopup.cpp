@@ -1,0 +1,57 @@
+#include "game/widgets/TransitionPopup.h"
+
+#include "engine/action/CompositeActions.h"
+#include "engine/action/InstantActions.h"
+#include "engine/action/IntervalActions.h"
+#include "engine/base/Director.h"
+#include "engine/base/Log.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/scene/Scene.h"
+#include "game/core/Define.h"
+#include "game/core/TimeManager.h"
+#include "game/core/Util.h"
+
+TransitionPopup* TransitionPopup::create() { return engine::createAndInit<TransitionPopup>(); }
+
+bool TransitionPopup::init() {
+    if (!FullScreenLayer::initWithColor(engine::Color4B(0, 0, 0, 0))) return false;
+    Util::blockRaycast(this);
+    // The battle world does not exist in this build yet: the popup always covers the running
+    // scene's layer (the battle will put it in through World::addNode at the same depth).
+    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+    if (scene == nullptr) {
+        engine::log("TransitionPopup: no running scene to cover");
+        return true;
+    }
+    const auto& children = scene->getChildren();
+    engine::Node* layer = children.size() > 1 ? children[1] : static_cast<engine::Node*>(scene);
+    layer->addChild(this, Define::ZORDER_FOREGROUND);
+    return true;
+}
+
+TransitionPopup* TransitionPopup::create(std::function<void()> function, float fadeIn, float fadeOut) {
+    TimeManager::getInstance()->backKeyAllowed = false;
+    TransitionPopup* popup = create();
+    if (popup == nullptr) {
+        // Nothing will ever run the function's release of the back key.
+        TimeManager::getInstance()->backKeyAllowed = true;
+        return nullptr;
+    }
+    popup->runAction(engine::Sequence::create(
+        engine::FadeIn::create(fadeIn), engine::DelayTime::create(0.05f),
+        engine::CallFunc::create([popup, function = std::move(function)]() {
+            popup->functionRun = true;
+            if (function) function();
+            engine::Director::getInstance()->getEventDispatcher()->removeEventListenersForTarget(popup);
+            TimeManager::getInstance()->backKeyAllowed = true;
+        }),
+        engine::FadeOut::create(fadeOut), engine::RemoveSelf::create()));
+    return popup;
+}
+
+void TransitionPopup::onExit() {
+    // A popup taken away before its function ran (its scene replaced meanwhile) must not leave the
+    // back key blocked.
+    if (!functionRun) TimeManager::getInstance()->backKeyAllowed = true;
+    FullScreenLayer::onExit();
+}

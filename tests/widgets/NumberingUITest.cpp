@@ -1,0 +1,171 @@
+// The number label over glyph frames of known sizes in the sprite-frame cache.
+#include "game/widgets/NumberingUI.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "engine/base/Director.h"
+#include "engine/scene/Sprite.h"
+#include "engine/scene/SpriteFrame.h"
+#include "engine/scene/SpriteFrameCache.h"
+#include "engine/scene/TextureCache.h"
+#include "tests/engine/EngineTestSupport.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+// Glyph widths by glyph name; every glyph is 20 high except the colon (24), and each frame has its
+// own rectangle (x = its index), so a sprite tells which frame it shows.
+const std::map<std::string, float> kWidths = {{"1", 8},        {"2", 12},    {"3", 12},    {"4", 12},    {"5", 12},
+                                              {"6", 12},       {"7", 12},    {"8", 12},    {"9", 12},    {"0", 12},
+                                              {"l_k", 10},     {"u_z", 14},  {"dot", 4},   {"colon", 5}, {"slash", 9},
+                                              {"percent", 15}, {"plus", 11}, {"hyphen", 7}};
+
+class NumberingUITest : public testing::Test {
+protected:
+    void SetUp() override {
+        layer = kvlma::test::runSceneWithLayer();
+        texture = engine::Director::getInstance()->getTextureCache()->addImage(
+            kvlma::test::fixturePath("widgets/glyphs.png").string());
+        ASSERT_NE(texture, nullptr);
+        for (int set : {2, 4}) {
+            const auto& entry = Define::NUMBER_IMAGES[set];
+            float x = 0;
+            for (const auto& [glyph, width] : kWidths) {
+                const float height = glyph == "colon" ? 24 : 20;
+                const std::string name =
+                    std::string("text/") + entry.folder + "/" + entry.prefix + "_" + glyph + ".png";
+                engine::SpriteFrameCache::getInstance()->addSpriteFrame(
+                    engine::SpriteFrame::create(texture, engine::Rect(x, 0, width, height)), name);
+                rectX[name] = x;
+                x += 1;
+            }
+        }
+    }
+
+    // The frame a glyph sprite shows, by its rectangle; "" for an empty sprite.
+    std::string frameOf(const engine::Sprite* sprite) const {
+        if (sprite->getContentSize().width == 0) return "";
+        for (const auto& [name, x] : rectX)
+            if (x == sprite->getTextureRect().origin.x && name.find("/gold/") != std::string::npos) return name;
+        return "?";
+    }
+
+    engine::Layer* layer = nullptr;
+    engine::Texture2D* texture = nullptr;
+    std::map<std::string, float> rectX;
+};
+
+TEST_F(NumberingUITest, EveryGlyphKindGetsItsFrameAndTheSpacingSetsTheAdvance) {
+    // Digit, small and capital letter, and the six signs.
+    const std::string text = "1k.Z:/%+-";
+    const std::vector<std::string> glyphs = {"1", "l_k", "dot", "u_z", "colon", "slash", "percent", "plus", "hyphen"};
+
+    auto* natural = NumberingUI::create(text, NUMBER_IMG_GOLD, 0);
+    ASSERT_EQ(natural->getCharSprites().size(), text.size());
+    EXPECT_EQ(natural->getFramePrefix(), "text/gold/gold_text_");
+    float x = 0;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        const engine::Sprite* sprite = natural->getCharSprites()[i];
+        EXPECT_EQ(frameOf(sprite), "text/gold/gold_text_" + glyphs[i] + ".png") << i;
+        EXPECT_EQ(sprite->getAnchorPoint(), engine::Vec2(0, 0));
+        EXPECT_EQ(sprite->getPosition(), engine::Vec2(x, 0)) << i;
+        x += kWidths.at(glyphs[i]);
+    }
+    EXPECT_EQ(natural->getContentSize(), engine::Size(x, 24));  // the sum of the widths; the colon is tallest
+
+    // Spacing 22 with the widest glyph 15: every advance is the glyph's width minus 15 - 22 = -7.
+    auto* spaced = NumberingUI::create(text, NUMBER_IMG_GOLD, 22);
+    x = 0;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        EXPECT_FLOAT_EQ(spaced->getCharSprites()[i]->getPositionX(), x) << i;
+        x += kWidths.at(glyphs[i]) + 7;
+    }
+    EXPECT_FLOAT_EQ(spaced->getContentSize().width, x);
+}
+
+TEST_F(NumberingUITest, EqualGlyphsAdvanceBySpacingAndSetFourSitsFiveBelow) {
+    auto* label = NumberingUI::create("2345", NUMBER_IMG_WAVE_TEXT, 17);
+    EXPECT_EQ(label->getContentSize(), engine::Size(4 * 17, 20));
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(label->getCharSprites()[i]->getPosition(), engine::Vec2(17.0f * static_cast<float>(i), -5)) << i;
+}
+
+TEST_F(NumberingUITest, UnknownCharacterOrFrameKeepsTheSpritesFormerImageAndIsNotMeasured) {
+    // '#' has no glyph name; set 0 has no frames in the cache at all.
+    auto* label = NumberingUI::create("1#2", NUMBER_IMG_GOLD, 0);
+    ASSERT_EQ(label->getCharSprites().size(), 3u);
+    EXPECT_EQ(label->getCharSprites()[1]->getContentSize(), engine::Size());
+    EXPECT_EQ(label->getContentSize(), engine::Size(8 + 12, 20));
+    EXPECT_EQ(label->getCharSprites()[2]->getPositionX(), 8);
+
+    // Reused: position 1 showed "5" before, and keeps showing it for an unknown character.
+    label->setNumber("155");
+    label->setNumber("1#5");
+    EXPECT_EQ(frameOf(label->getCharSprites()[1]), "text/gold/gold_text_5.png");
+    EXPECT_FLOAT_EQ(label->getContentSize().width, 8 + 12 + 12);
+
+    auto* missing = NumberingUI::create("12", NUMBER_IMG_CURRENT_TIME_TEXT, 15);
+    EXPECT_EQ(missing->getCharSprites().size(), 2u);
+    // No frame at all: k = 0 - 15, so each empty glyph still advances 15.
+    EXPECT_EQ(missing->getContentSize(), engine::Size(30, 0));
+}
+
+TEST_F(NumberingUITest, SetNumberReusesSpritesAndChangesOnlyTheDifference) {
+    auto* label = NumberingUI::create("123", NUMBER_IMG_GOLD, 0);
+    const auto first = label->getCharSprites();
+
+    label->setNumber("45");
+    ASSERT_EQ(label->getCharSprites().size(), 2u);
+    EXPECT_EQ(label->getChildrenCount(), 2u);
+    EXPECT_EQ(label->getCharSprites()[0], first[0]);
+    EXPECT_EQ(label->getCharSprites()[1], first[1]);
+    EXPECT_EQ(label->getNumber(), "45");
+    EXPECT_EQ(label->getContentSize(), engine::Size(24, 20));
+
+    label->setNumber("678");
+    ASSERT_EQ(label->getCharSprites().size(), 3u);
+    EXPECT_EQ(label->getCharSprites()[1], first[1]);
+    EXPECT_EQ(label->getChildrenCount(), 3u);
+    EXPECT_EQ(frameOf(label->getCharSprites()[2]), "text/gold/gold_text_8.png");
+
+    label->setNumber("");
+    EXPECT_EQ(label->getChildrenCount(), 0u);
+    EXPECT_EQ(label->getContentSize(), engine::Size());
+}
+
+TEST_F(NumberingUITest, LookAndGlobalZReachGlyphsAddedLater) {
+    auto* label = NumberingUI::create("1", NUMBER_IMG_GOLD, 0);
+    layer->addChild(label);
+    label->setOpacity(100);
+    label->setColor(engine::Color3B(255, 132, 0));
+    label->setGlobalZOrder(5);
+    label->setNumber("1.5");
+    for (const engine::Sprite* sprite : label->getCharSprites()) {
+        EXPECT_EQ(sprite->getDisplayedOpacity(), 100);
+        EXPECT_EQ(sprite->getDisplayedColor(), engine::Color3B(255, 132, 0));
+        EXPECT_EQ(sprite->getGlobalZOrder(), 5);
+    }
+}
+
+TEST_F(NumberingUITest, ReplaceFromPositionPutsTheBottomRightCornerOnThePlaceholder) {
+    auto* placeholder = engine::Node::create();
+    placeholder->setPosition(300, 40);
+    layer->addChild(placeholder, 0, "gold_base_position");
+
+    NumberingUI* label = NumberingUI::replaceFromPosition(layer, "gold_base_position", "gold", NUMBER_IMG_GOLD, 22);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getNumber(), "0");
+    EXPECT_EQ(layer->getChildByName("gold"), label);
+    EXPECT_EQ(layer->getChildByName("gold_base_position"), placeholder);
+    EXPECT_FLOAT_EQ(label->getSpacing(), 22);
+    label->setNumber("1234");
+    EXPECT_FLOAT_EQ(label->getBoundingBox().getMaxX(), 300);
+    EXPECT_FLOAT_EQ(label->getBoundingBox().getMinY(), 40);
+
+    EXPECT_EQ(NumberingUI::replaceFromPosition(layer, "no_such_node", "x", NUMBER_IMG_GOLD, 0), nullptr);
+}
+
+}  // namespace
