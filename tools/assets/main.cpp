@@ -1,6 +1,7 @@
 // assets: our asset tree, from placeholders to the archives the game downloads.
-//   assets generate --manifest FILE [--masterdata DIR] --out DIR
+//   assets generate --manifest FILE [--masterdata DIR] --out DIR [--clean yes]
 //                                  placeholder art for every entry of the manifest into DIR
+//                                  (--clean yes first empties DIR/default and DIR/default_embedded)
 //   assets check --manifest FILE [--masterdata DIR] --src DIR
 //                                  lists every file, frame, animation and node DIR lacks; exit 1 if any
 //   assets pack --src assets [--data data.db | --data-if-present data.db] --out DIR
@@ -21,7 +22,7 @@ namespace {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: assets generate --manifest FILE [--masterdata DIR] --out DIR\n"
+                 "usage: assets generate --manifest FILE [--masterdata DIR] --out DIR [--clean yes]\n"
                  "       assets check --manifest FILE [--masterdata DIR] --src DIR\n"
                  "       assets pack|lay --src DIR [--data data.db | --data-if-present data.db] --out DIR\n");
     return 2;
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "assets: %s needs a value\n", arg.c_str());
             return 2;
         }
-        static const char* known[] = {"--src", "--data", "--data-if-present", "--out", "--manifest", "--masterdata"};
+        static const char* known[] = {"--src", "--data", "--data-if-present", "--out", "--manifest", "--masterdata", "--clean"};
         bool ok = false;
         for (const char* k : known) ok = ok || arg == k;
         if (!ok) {
@@ -64,6 +65,10 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "assets: no master data given: %d csv line(s) of the manifest skipped\n",
                              manifest.skippedDataLines);
             if (command == "generate") {
+                if (options["clean"] == "yes") {
+                    std::filesystem::remove_all(std::filesystem::path(options["out"]) / "default");
+                    std::filesystem::remove_all(std::filesystem::path(options["out"]) / "default_embedded");
+                }
                 const auto summary = assets::generate(manifest, options["out"]);
                 std::printf("%d files, %llu bytes\n", summary.files, static_cast<unsigned long long>(summary.bytes));
                 return 0;
