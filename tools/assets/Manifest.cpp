@@ -100,9 +100,14 @@ void parseEntry(const std::string& line, const std::string& origin, std::vector<
     const std::size_t positional = glyphs ? 3 : positionalCount(*kind);
     if (tokens.size() < 1 + positional) throw ManifestError(origin + ": \"" + tokens[0] + "\" needs " +
                                                             std::to_string(positional) + " name(s)");
+    // Names are relative to the asset tree and stay inside it: the generator writes them there.
+    const std::string& path = tokens[1];
+    if (path.empty() || path[0] == '/' || path.find('\\') != std::string::npos ||
+        ("/" + path + "/").find("/../") != std::string::npos || ("/" + path + "/").find("/./") != std::string::npos)
+        throw ManifestError(origin + ": \"" + path + "\" is not a plain relative name");
     Entry entry;
     entry.kind = *kind;
-    entry.path = tokens[1];
+    entry.path = path;
     entry.origin = origin;
     if (!glyphs && positional == 2) entry.name = tokens[2];
     for (std::size_t i = 1 + positional; i < tokens.size(); ++i) {

@@ -52,6 +52,8 @@ TEST(ManifestEntries, ErrorsNameTheLine) {
         EXPECT_STREQ(e.what(), "m.txt:2: unknown kind \"sprite\"");
     }
     EXPECT_THROW(Manifest::parse("frame only_a_sheet.plist\n", "m.txt", ""), assets::ManifestError);
+    for (const char* path : {"/abs.png", "../up.png", "a/../../b.png", "a\\b.png", "./a.png"})
+        EXPECT_THROW(Manifest::parse(std::string("image ") + path + "\n", "m.txt", ""), assets::ManifestError) << path;
 }
 
 class ManifestCsvTest : public TempDirTest {};
