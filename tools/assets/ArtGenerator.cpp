@@ -531,6 +531,7 @@ GenerateSummary generate(const Manifest& manifest, const fs::path& outRoot) {
             }
             case EntryKind::Layout:
                 layout(e.path).layout = &e;
+                layout(e.path).root.entry = &e;  // size= of the layout line is the root's (a row's height)
                 break;
             case EntryKind::Timeline:
                 layout(e.path).timeline = &e;

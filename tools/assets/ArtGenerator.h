@@ -19,7 +19,7 @@
 //   frames=N fps=F userdata=FRAME:INT,...   animation length, speed and user-data keys
 //   count=N prefix=P    a sheet of N frames named P00.png, P01.png, ... (frame animations)
 //   type=T pos=X,Y anchor=X,Y visible=false text=T percent=P   layout nodes
-//   sheets=A,B      the sprite sheets a layout loads before its nodes
+//   sheets=A,B      the sprite sheets a layout loads before its nodes (size= there sizes the root)
 //   end=N fps=F track=NODE   a layout timeline (NODE bobs up and down along it)
 //
 // Files go below outRoot/default/ (outRoot/default_embedded/ for entries marked "embedded").
