@@ -42,7 +42,8 @@ std::pair<float, float> pairAttr(const Entry& e, const std::string& key, std::pa
 // A stable colour of a name (FNV-1a), bright enough to tell pieces apart; or the attribute's.
 std::uint32_t colourOf(const Entry& e, const std::string& name) {
     const std::string text = e.attr("color");
-    if (text.size() == 7 && text[0] == '#') return (static_cast<std::uint32_t>(std::stoul(text.substr(1), nullptr, 16)) << 8) | 0xFF;
+    if (text.size() == 7 && text[0] == '#')
+        return (static_cast<std::uint32_t>(std::stoul(text.substr(1), nullptr, 16)) << 8) | 0xFF;
     std::uint32_t h = 2166136261u;
     for (unsigned char c : name) h = (h ^ c) * 16777619u;
     const std::uint32_t r = 64 + (h & 0x7F), g = 64 + ((h >> 8) & 0x7F), b = 64 + ((h >> 16) & 0x7F);
@@ -62,10 +63,17 @@ std::string xmlEscaped(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            default: out.push_back(c);
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            default:
+                out.push_back(c);
         }
     }
     return out;
@@ -105,7 +113,8 @@ Size2 packFrames(std::vector<SheetFrame>& frames) {
 std::string sheetPlist(const std::vector<SheetFrame>& frames, const std::string& textureName, Size2 texture) {
     std::ostringstream out;
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
            "<plist version=\"1.0\">\n<dict>\n<key>frames</key>\n<dict>\n";
     for (const auto& f : frames) {
         out << "<key>" << xmlEscaped(f.name) << "</key>\n<dict>\n"
@@ -126,7 +135,8 @@ std::vector<std::uint32_t> flatPicture(Size2 size, std::uint32_t colour) {
     const std::uint32_t border = ((colour >> 1) & 0x7F7F7F00u) | 0xFF;
     for (int y = 0; y < size.h; ++y)
         for (int x = 0; x < size.w; ++x)
-            if (x == 0 || y == 0 || x == size.w - 1 || y == size.h - 1) pixels[static_cast<std::size_t>(y) * size.w + x] = border;
+            if (x == 0 || y == 0 || x == size.w - 1 || y == size.h - 1)
+                pixels[static_cast<std::size_t>(y) * size.w + x] = border;
     return pixels;
 }
 
@@ -253,7 +263,8 @@ std::string layoutJson(const LayoutSpec& spec) {
                 if (n->name == track) bobbing = n;
                 for (const auto& c : n->children) stack.push_back(&c);
             }
-            const auto base = bobbing && bobbing->entry ? pairAttr(*bobbing->entry, "pos", {0, 0}) : std::pair<float, float>{0, 0};
+            const auto base =
+                bobbing && bobbing->entry ? pairAttr(*bobbing->entry, "pos", {0, 0}) : std::pair<float, float>{0, 0};
             w.StartObject();
             w.Key("node");
             w.String(track.c_str());
@@ -339,7 +350,8 @@ std::string animationJson(const std::vector<AnimSpec>& packs) {
                     const auto colon = key.find(':');
                     if (colon == std::string::npos) throw ManifestError(e->origin + ": userdata wants FRAME:INT");
                     const int frame = std::stoi(key.substr(0, colon));
-                    if (frame < 0 || frame >= frames) throw ManifestError(e->origin + ": user data outside the animation");
+                    if (frame < 0 || frame >= frames)
+                        throw ManifestError(e->origin + ": user data outside the animation");
                     keys.emplace_back(frame, std::stoi(key.substr(colon + 1)));
                 }
                 std::stable_sort(keys.begin(), keys.end(),
@@ -514,14 +526,16 @@ GenerateSummary generate(const Manifest& manifest, const fs::path& outRoot) {
                 break;
             case EntryKind::Anim: {
                 const auto slash = e.name.find('/');
-                if (slash == std::string::npos) throw ManifestError(e.origin + ": an animation is named pack/animation");
+                if (slash == std::string::npos)
+                    throw ManifestError(e.origin + ": an animation is named pack/animation");
                 auto it = animationFiles.find(e.path);
                 if (it == animationFiles.end()) {
                     animationOrder.push_back(e.path);
                     it = animationFiles.emplace(e.path, std::vector<AnimSpec>{}).first;
                 }
                 const std::string pack = e.name.substr(0, slash);
-                auto p = std::find_if(it->second.begin(), it->second.end(), [&](const AnimSpec& s) { return s.pack == pack; });
+                auto p = std::find_if(it->second.begin(), it->second.end(),
+                                      [&](const AnimSpec& s) { return s.pack == pack; });
                 if (p == it->second.end()) {
                     it->second.push_back({pack, {}});
                     p = it->second.end() - 1;
@@ -551,7 +565,8 @@ GenerateSummary generate(const Manifest& manifest, const fs::path& outRoot) {
         auto& frames = sheets[plist];
         // Frame names are unique within a sheet; the first mention decides size and colour.
         std::set<std::string> names;
-        frames.erase(std::remove_if(frames.begin(), frames.end(), [&](const SheetFrame& f) { return !names.insert(f.name).second; }),
+        frames.erase(std::remove_if(frames.begin(), frames.end(),
+                                    [&](const SheetFrame& f) { return !names.insert(f.name).second; }),
                      frames.end());
         const Size2 texture = packFrames(frames);
         std::vector<std::uint32_t> pixels(static_cast<std::size_t>(texture.w) * texture.h, 0);

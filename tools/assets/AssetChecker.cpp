@@ -66,8 +66,10 @@ public:
         if (it != animations_.end()) return it->second;
         Loaded<ss::AnimationFileData> loaded;
         const fs::path file = resolve(name);
-        if (file.empty()) loaded.error = "missing animation file " + name;
-        else loaded.data = ss::AnimationFileData::parse(readAll(file), name, &loaded.error);
+        if (file.empty())
+            loaded.error = "missing animation file " + name;
+        else
+            loaded.data = ss::AnimationFileData::parse(readAll(file), name, &loaded.error);
         return animations_.emplace(name, std::move(loaded)).first->second;
     }
 
@@ -76,8 +78,10 @@ public:
         if (it != layouts_.end()) return it->second;
         Loaded<engine::LayoutData> loaded;
         const fs::path file = resolve(name);
-        if (file.empty()) loaded.error = "missing layout " + name;
-        else loaded.data = engine::LayoutData::parse(readAll(file), name, &loaded.error);
+        if (file.empty())
+            loaded.error = "missing layout " + name;
+        else
+            loaded.data = engine::LayoutData::parse(readAll(file), name, &loaded.error);
         return layouts_.emplace(name, std::move(loaded)).first->second;
     }
 
@@ -145,7 +149,8 @@ std::optional<std::string> checkEntry(const Entry& e, Tree& tree) {
                 const int integer = std::stoi(colon == std::string::npos ? key : key.substr(colon + 1));
                 bool found = false;
                 for (const auto& u : animation->userData) found = found || u.integer == integer;
-                if (!found) return "animation " + e.name + " in " + e.path + " has no user data " + std::to_string(integer);
+                if (!found)
+                    return "animation " + e.name + " in " + e.path + " has no user data " + std::to_string(integer);
             }
             return std::nullopt;
         }

@@ -81,9 +81,9 @@ std::size_t positionalCount(EntryKind kind) {
 
 std::optional<EntryKind> kindOf(const std::string& word) {
     static const std::map<std::string, EntryKind> kinds = {
-        {"file", EntryKind::File},     {"image", EntryKind::Image},   {"sound", EntryKind::Sound},
-        {"music", EntryKind::Music},   {"sheet", EntryKind::Sheet},   {"frame", EntryKind::Frame},
-        {"anim", EntryKind::Anim},     {"layout", EntryKind::Layout}, {"node", EntryKind::Node},
+        {"file", EntryKind::File},        {"image", EntryKind::Image},   {"sound", EntryKind::Sound},
+        {"music", EntryKind::Music},      {"sheet", EntryKind::Sheet},   {"frame", EntryKind::Frame},
+        {"anim", EntryKind::Anim},        {"layout", EntryKind::Layout}, {"node", EntryKind::Node},
         {"timeline", EntryKind::Timeline}};
     const auto it = kinds.find(word);
     if (it == kinds.end()) return std::nullopt;
@@ -98,8 +98,8 @@ void parseEntry(const std::string& line, const std::string& origin, std::vector<
     const auto kind = glyphs ? std::optional<EntryKind>(EntryKind::Frame) : kindOf(tokens[0]);
     if (!kind) throw ManifestError(origin + ": unknown kind \"" + tokens[0] + "\"");
     const std::size_t positional = glyphs ? 3 : positionalCount(*kind);
-    if (tokens.size() < 1 + positional) throw ManifestError(origin + ": \"" + tokens[0] + "\" needs " +
-                                                            std::to_string(positional) + " name(s)");
+    if (tokens.size() < 1 + positional)
+        throw ManifestError(origin + ": \"" + tokens[0] + "\" needs " + std::to_string(positional) + " name(s)");
     // Names are relative to the asset tree and stay inside it: the generator writes them there.
     const std::string& path = tokens[1];
     if (path.empty() || path[0] == '/' || path.find('\\') != std::string::npos ||
@@ -112,8 +112,10 @@ void parseEntry(const std::string& line, const std::string& origin, std::vector<
     if (!glyphs && positional == 2) entry.name = tokens[2];
     for (std::size_t i = 1 + positional; i < tokens.size(); ++i) {
         const auto eq = tokens[i].find('=');
-        if (eq == std::string::npos) entry.attrs[tokens[i]] = "";
-        else entry.attrs[tokens[i].substr(0, eq)] = tokens[i].substr(eq + 1);
+        if (eq == std::string::npos)
+            entry.attrs[tokens[i]] = "";
+        else
+            entry.attrs[tokens[i].substr(0, eq)] = tokens[i].substr(eq + 1);
     }
     if (!glyphs) {
         out.push_back(std::move(entry));
@@ -128,8 +130,8 @@ void parseEntry(const std::string& line, const std::string& origin, std::vector<
 
 // Replaces every $(column) or $(column|from>to|...) of a csv line by the row's value; empty when
 // a named column is empty or "NULL" (the row names nothing).
-std::optional<std::string> substitute(const std::string& text, const CsvTable& table, const std::vector<std::string>& row,
-                                      const std::string& where) {
+std::optional<std::string> substitute(const std::string& text, const CsvTable& table,
+                                      const std::vector<std::string>& row, const std::string& where) {
     std::string out;
     std::size_t at = 0;
     for (;;) {
@@ -166,16 +168,26 @@ std::optional<std::string> substitute(const std::string& text, const CsvTable& t
 
 const char* entryKindName(EntryKind kind) {
     switch (kind) {
-        case EntryKind::File: return "file";
-        case EntryKind::Image: return "image";
-        case EntryKind::Sound: return "sound";
-        case EntryKind::Music: return "music";
-        case EntryKind::Sheet: return "sheet";
-        case EntryKind::Frame: return "frame";
-        case EntryKind::Anim: return "animation";
-        case EntryKind::Layout: return "layout";
-        case EntryKind::Node: return "node";
-        case EntryKind::Timeline: return "timeline";
+        case EntryKind::File:
+            return "file";
+        case EntryKind::Image:
+            return "image";
+        case EntryKind::Sound:
+            return "sound";
+        case EntryKind::Music:
+            return "music";
+        case EntryKind::Sheet:
+            return "sheet";
+        case EntryKind::Frame:
+            return "frame";
+        case EntryKind::Anim:
+            return "animation";
+        case EntryKind::Layout:
+            return "layout";
+        case EntryKind::Node:
+            return "node";
+        case EntryKind::Timeline:
+            return "timeline";
     }
     return "?";
 }
@@ -312,7 +324,8 @@ Manifest Manifest::parse(const std::string& text, const std::string& source, con
             const std::string tableName = tokens[1];
             auto it = tables.find(tableName);
             if (it == tables.end()) it = tables.emplace(tableName, readCsv(masterData / (tableName + ".csv"))).first;
-            const std::string rest = expanded.substr(expanded.find(tableName, expanded.find("csv") + 3) + tableName.size());
+            const std::string rest =
+                expanded.substr(expanded.find(tableName, expanded.find("csv") + 3) + tableName.size());
             for (std::size_t r = 0; r < it->second.rows.size(); ++r) {
                 const std::string rowOrigin = where + " (" + tableName + ".csv row " + std::to_string(r + 2) + ")";
                 const auto line2 = substitute(rest, it->second, it->second.rows[r], rowOrigin);

@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "assets: %s needs a value\n", arg.c_str());
             return 2;
         }
-        static const char* known[] = {"--src", "--data", "--data-if-present", "--out", "--manifest", "--masterdata", "--clean"};
+        static const char* known[] = {"--src",        "--data", "--data-if-present", "--out", "--manifest",
+                                      "--masterdata", "--clean"};
         bool ok = false;
         for (const char* k : known) ok = ok || arg == k;
         if (!ok) {
@@ -87,8 +88,11 @@ int main(int argc, char** argv) {
         // (with a note) otherwise.
         std::string data = options["data"];
         if (data.empty() && !options["data-if-present"].empty()) {
-            if (std::filesystem::is_regular_file(options["data-if-present"])) data = options["data-if-present"];
-            else std::fprintf(stderr, "assets: %s not built yet: packing without data.db\n", options["data-if-present"].c_str());
+            if (std::filesystem::is_regular_file(options["data-if-present"]))
+                data = options["data-if-present"];
+            else
+                std::fprintf(stderr, "assets: %s not built yet: packing without data.db\n",
+                             options["data-if-present"].c_str());
         }
         if (command == "pack") {
             for (const auto& archive : assets::pack(options["src"], data, options["out"]))

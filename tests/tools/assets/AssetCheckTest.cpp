@@ -134,19 +134,20 @@ TEST_F(AssetCheckTest, ReportsEachKindOfMissingName) {
     gauge.replace(gauge.find("\"image\""), 7, "\"sprite\"");
     writeFile(root() / "default/lumaform/armor_gauge.csb", gauge);
     std::string plist = readFile(root() / "default/lumaform/parts/parts.plist");
-    plist.replace(plist.find("<key>text/gold/gold_text_colon.png</key>"), 40, "<key>text/gold/gold_text_colon.pnx</key>");
+    plist.replace(plist.find("<key>text/gold/gold_text_colon.png</key>"), 40,
+                  "<key>text/gold/gold_text_colon.pnx</key>");
     writeFile(root() / "default/lumaform/parts/parts.plist", plist);
     fs::remove(root() / "default/orbit_npc/npc_01.csb");
 
-    EXPECT_EQ(problems(), (std::vector<std::string>{
-                              "m.txt:2: missing sound se/coin.wav",
-                              "m.txt:4: background/bg_01.png: not a PNG file",
-                              "m.txt:6: missing frame text/gold/gold_text_colon.png in lumaform/parts/parts.plist",
-                              "m.txt:8: animation ani_kvl_1/0 in spritestudio/effect_kvl/effect_kvl_1.ssbp has no user data 2",
-                              "m.txt:9: missing animation enemy_01/wait_0 in spritestudio/enemy/enemy_01.ssbp",
-                              "m.txt:11: node bg in lumaform/armor_gauge.csb is a sprite, not a image",
-                              "m.txt:14: missing layout orbit_npc/npc_01.csb",  // once, not once per entry
-                          }));
+    EXPECT_EQ(problems(),
+              (std::vector<std::string>{
+                  "m.txt:2: missing sound se/coin.wav", "m.txt:4: background/bg_01.png: not a PNG file",
+                  "m.txt:6: missing frame text/gold/gold_text_colon.png in lumaform/parts/parts.plist",
+                  "m.txt:8: animation ani_kvl_1/0 in spritestudio/effect_kvl/effect_kvl_1.ssbp has no user data 2",
+                  "m.txt:9: missing animation enemy_01/wait_0 in spritestudio/enemy/enemy_01.ssbp",
+                  "m.txt:11: node bg in lumaform/armor_gauge.csb is a sprite, not a image",
+                  "m.txt:14: missing layout orbit_npc/npc_01.csb",  // once, not once per entry
+              }));
 }
 
 TEST_F(AssetCheckTest, SearchFoldersFollowTheGameOrderAndBrokenFilesCount) {

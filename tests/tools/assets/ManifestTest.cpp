@@ -65,7 +65,8 @@ TEST_F(ManifestCsvTest, RowsGiveEntriesAndEmptyOrNullValuesGiveNone) {
               "2,ui/mission2/mission_005.png,NULL,x\n"
               "3,ui/mission3/mission_010.png,,x\n");
     const auto m = Manifest::parse(
-        "csv worlds frame lumaform/ui/mission/mission.plist $(resource|ui/mission2/>ui/mission/|ui/mission3/>ui/mission/)\n"
+        "csv worlds frame lumaform/ui/mission/mission.plist "
+        "$(resource|ui/mission2/>ui/mission/|ui/mission3/>ui/mission/)\n"
         "csv worlds music $(bgm) seconds=2\n",
         "m.txt", tempPath());
     ASSERT_EQ(m.entries.size(), 4u);
