@@ -27,7 +27,8 @@
 //   csv      TABLE ENTRY...           one entry per row of the master-data table TABLE, where
 //                                     $(column) stands for the row's value; rows where a named
 //                                     column is empty or "NULL" give nothing.
-//                                     $(column|from>to|...) replaces text in the value first.
+//                                     $(column|from>to|...) first turns a value beginning with
+//                                     "from" into one beginning with "to".
 //
 // Braces expand as in a shell: "{0..6}" and "{a,b,c}". Groups written the same way on one line
 // expand together (lockstep: "effect_kvl_{1..4}.ssbp ani_kvl_{1..4}/0" gives four entries);
