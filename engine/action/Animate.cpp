@@ -5,12 +5,13 @@
 
 #include "engine/action/Animation.h"
 #include "engine/scene/Sprite.h"
+#include "engine/scene/SpriteFrame.h"
 
 namespace engine {
 
-Animation* Animation::create(const std::vector<Ref*>& frames, float delayPerUnit, unsigned loops) {
+Animation* Animation::create(const std::vector<SpriteFrame*>& frames, float delayPerUnit, unsigned loops) {
     auto* animation = new Animation;
-    for (Ref* f : frames) animation->addFrame(f);
+    for (SpriteFrame* f : frames) animation->addSpriteFrame(f);
     animation->delayPerUnit_ = delayPerUnit;
     animation->loops_ = loops;
     animation->autorelease();
@@ -22,7 +23,7 @@ Animation::~Animation() {
         if (f.frame) f.frame->release();
 }
 
-void Animation::addFrame(Ref* frame, float delayUnits) {
+void Animation::addSpriteFrame(SpriteFrame* frame, float delayUnits) {
     if (frame) frame->retain();
     frames_.push_back({frame, delayUnits});
 }
@@ -59,7 +60,7 @@ Animate::~Animate() {
 Animate* Animate::clone() const { return create(animation_); }
 
 Animate* Animate::reverse() const {
-    std::vector<Ref*> frames;
+    std::vector<SpriteFrame*> frames;
     const auto& own = animation_->getFrames();
     for (auto it = own.rbegin(); it != own.rend(); ++it) frames.push_back(it->frame);
     Animation* reversed = Animation::create(frames, animation_->getDelayPerUnit(), animation_->getLoops());
@@ -73,17 +74,17 @@ void Animate::startWithTarget(Node* target) {
     releaseAndClear(originalFrame_);
     auto* sprite = dynamic_cast<Sprite*>(target);
     if (!sprite) return;
-    if (animation_->getRestoreOriginalFrame()) retainInto(originalFrame_, sprite->getAnimationFrame());
+    if (animation_->getRestoreOriginalFrame()) retainInto(originalFrame_, sprite->getSpriteFrame());
     // The first frame shows from the start.
     if (!animation_->getFrames().empty()) {
         currentIndex_ = 0;
-        sprite->setAnimationFrame(animation_->getFrames().front().frame);
+        sprite->setSpriteFrame(animation_->getFrames().front().frame);
     }
 }
 
 void Animate::stop() {
     if (auto* sprite = dynamic_cast<Sprite*>(target_); sprite && animation_->getRestoreOriginalFrame())
-        sprite->setAnimationFrame(originalFrame_);
+        sprite->setSpriteFrame(originalFrame_);
     ActionInterval::stop();
 }
 
@@ -110,7 +111,7 @@ void Animate::showFrame(int index) {
     if (index == currentIndex_) return;
     currentIndex_ = index;
     if (auto* sprite = dynamic_cast<Sprite*>(target_))
-        sprite->setAnimationFrame(animation_->getFrames()[static_cast<std::size_t>(index)].frame);
+        sprite->setSpriteFrame(animation_->getFrames()[static_cast<std::size_t>(index)].frame);
 }
 
 void Animate::update(float t) {

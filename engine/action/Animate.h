@@ -5,12 +5,12 @@
 #include "engine/action/Action.h"
 
 // Plays an Animation on a Sprite: lasts frames x delay x loops and shows each frame through
-// Sprite::setAnimationFrame when its time comes (the first from the start, frame i from its start
+// Sprite::setSpriteFrame when its time comes (the first from the start, frame i from its start
 // time on, the last at the end).
 namespace engine {
 
 class Animation;
-class Ref;
+class SpriteFrame;
 
 class Animate : public ActionInterval {
 public:
@@ -34,7 +34,7 @@ private:
     Animation* animation_ = nullptr;
     std::vector<float> splitTimes_;  // start of each frame as a fraction of one loop
     int currentIndex_ = -1;
-    Ref* originalFrame_ = nullptr;
+    SpriteFrame* originalFrame_ = nullptr;
 };
 
 }  // namespace engine

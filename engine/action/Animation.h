@@ -4,22 +4,28 @@
 
 #include "engine/base/Ref.h"
 
-// A frame animation: a list of frames (any reference-counted frame objects, normally sprite
-// frames), each shown for `delayUnits` x `delayPerUnit` seconds, played `loops` times.
+// A frame animation: a list of sprite frames, each shown for `delayUnits` x `delayPerUnit`
+// seconds, played `loops` times. The animation holds a reference to each frame.
 namespace engine {
+
+class SpriteFrame;
 
 class Animation : public Ref {
 public:
     struct Frame {
-        Ref* frame;
+        SpriteFrame* frame;
         float delayUnits;
     };
 
     // Every frame one unit long.
-    static Animation* create(const std::vector<Ref*>& frames, float delayPerUnit, unsigned loops = 1);
+    static Animation* create(const std::vector<SpriteFrame*>& frames, float delayPerUnit, unsigned loops = 1);
+    static Animation* createWithSpriteFrames(const std::vector<SpriteFrame*>& frames, float delayPerUnit,
+                                             unsigned loops = 1) {
+        return create(frames, delayPerUnit, loops);
+    }
     ~Animation() override;
 
-    void addFrame(Ref* frame, float delayUnits = 1.0f);
+    void addSpriteFrame(SpriteFrame* frame, float delayUnits = 1.0f);
     const std::vector<Frame>& getFrames() const { return frames_; }
     float getDelayPerUnit() const { return delayPerUnit_; }
     void setDelayPerUnit(float seconds) { delayPerUnit_ = seconds; }

@@ -91,6 +91,9 @@ void Sequence::step(float dt) {
 bool Sequence::isDone() const { return !forever_ && index_ >= actions_.size(); }
 
 void Sequence::updateTo(double time) {
+    // The sequence's own duration is the steps' sum rounded down to a float, so a parent that
+    // ends it at that duration may stop a hair short of the last step's end: run to the end then.
+    const bool toTheEnd = !forever_ && time >= static_cast<double>(duration_);
     while (index_ < actions_.size()) {
         FiniteTimeAction* current = actions_[index_];
         if (!indexStarted_) {
@@ -107,7 +110,7 @@ void Sequence::updateTo(double time) {
             return;
         }
         const double end = indexStart_ + static_cast<double>(current->getDuration());
-        if (time < end) {
+        if (time < end && !toTheEnd) {
             current->updateTo(time - indexStart_);
             return;
         }
@@ -243,6 +246,7 @@ void Repeat::update(float t) { updateTo(static_cast<double>(t) * static_cast<dou
 
 void Repeat::updateTo(double time) {
     const double d = static_cast<double>(inner_->getDuration());
+    const bool toTheEnd = time >= static_cast<double>(duration_);  // see Sequence::updateTo
     while (done_ < times_) {
         if (!innerRunning_) {
             startChild(inner_);
@@ -250,7 +254,7 @@ void Repeat::updateTo(double time) {
             if (isCancelled()) return;
         }
         const double start = d * done_;
-        if (time < start + d) {
+        if (time < start + d && !toTheEnd) {
             inner_->updateTo(time - start);
             return;
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/action/ActionManager.h"
+#include "engine/audio/AudioEngine.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Clock.h"
 #include "engine/base/GameThread.h"
@@ -11,6 +12,7 @@
 #include "engine/base/View.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/TextureCache.h"
 
 namespace engine {
 
@@ -20,7 +22,17 @@ Director* Director::getInstance() {
 }
 
 Director::Director()
-    : scheduler_(new Scheduler), actionManager_(new ActionManager), eventDispatcher_(new EventDispatcher) {}
+    : scheduler_(new Scheduler),
+      actionManager_(new ActionManager),
+      eventDispatcher_(new EventDispatcher),
+      textureCache_(new TextureCache) {
+    // Answers from outside the frame's own work: they keep coming while the loop is paused (a
+    // purchase holds it), and sounds keep playing.
+    addFrameStep(
+        "textures", [this](float) { textureCache_->processAsyncAnswers(); }, true);
+    addFrameStep(
+        "audio", [](float dt) { AudioEngine::update(dt); }, true);
+}
 
 void Director::setView(View* view) { retainInto(view_, view); }
 

@@ -13,8 +13,10 @@
 //   1. game-thread tasks (engine::drainGameThreadTasks: answers posted by worker threads),
 //   2. the scheduler (per-frame node updates, then timers and one-shot calls),
 //   3. the action manager,
-//   4. the frame steps other engine modules registered with addFrameStep (animation players,
-//      audio), in registration order,
+//   4. the frame steps other engine modules registered with addFrameStep, in registration order:
+//      first the Director's own two, the texture cache's asynchronous answers and the audio
+//      engine's update (AudioEngine::update(dt): sound time and finish callbacks), both run also
+//      while paused; then those of other modules (the animation players' effect step),
 //   5. the pending scene replacement,
 //   6. the autorelease pool drain,
 //   7. the frame counter (+1).
@@ -32,6 +34,7 @@ class ActionManager;
 class EventDispatcher;
 class Scene;
 class Scheduler;
+class TextureCache;
 class View;
 
 class Director {
@@ -57,6 +60,8 @@ public:
     std::uint64_t getTotalFrames() const { return totalFrames_; }
     // The dt of the frame being run (or of the last one).
     float getDeltaTime() const { return deltaTime_; }
+    // Whether stepFrame is running now.
+    bool isInFrame() const { return inFrame_; }
 
     // --- scenes ------------------------------------------------------------------------------
     // Makes the scene the running scene at once and enters it. With a scene already running it
@@ -95,6 +100,7 @@ public:
     Scheduler* getScheduler() const { return scheduler_; }
     ActionManager* getActionManager() const { return actionManager_; }
     EventDispatcher* getEventDispatcher() const { return eventDispatcher_; }
+    TextureCache* getTextureCache() const { return textureCache_; }
 
 private:
     Director();
@@ -112,6 +118,7 @@ private:
     Scheduler* scheduler_;
     ActionManager* actionManager_;
     EventDispatcher* eventDispatcher_;
+    TextureCache* textureCache_;
     Scene* runningScene_ = nullptr;
     Scene* nextScene_ = nullptr;
     float animationInterval_ = 1.0f / 60.0f;

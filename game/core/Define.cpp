@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "config/Settings.h"
+#include "game/battle/PlayerArtifact.h"
 
 namespace {
 
@@ -17,6 +18,14 @@ consteval std::array<const char*, N> textTable(const char* const (&texts)[Given]
         table[i] = texts[i];
     }
     return table;
+}
+
+// The constant changed by every owned artifact of the id, one addition at a time.
+int adjustedByArtifacts(int value, int artifactId) {
+    for (const ArtifactEntity& artifact : PlayerArtifact::getInstance()->getArtifactEntities()) {
+        if (artifact.artifact_id == artifactId) value = static_cast<int>(static_cast<float>(value) + artifact.effect);
+    }
+    return value;
 }
 
 std::map<char, std::string> buildNumberMap() {
@@ -36,6 +45,12 @@ std::map<char, std::string> buildNumberMap() {
 }  // namespace
 
 const std::map<char, std::string> Define::numberMap = buildNumberMap();
+
+int Define::getStageCount() { return adjustedByArtifacts(STAGE_COUNT, PlayerArtifact::ARTIFACT_STAGE_COUNT); }
+
+int Define::getBossTime() { return adjustedByArtifacts(BOSS_TIME, PlayerArtifact::ARTIFACT_BOSS_TIME); }
+
+int Define::getNpcReviveTime() { return adjustedByArtifacts(NPC_REVIVE_TIME, PlayerArtifact::ARTIFACT_NPC_REVIVE_TIME); }
 
 const std::string Define::beginner_item = kvlma::settings::packageId() + ".diamond8";
 

@@ -131,6 +131,14 @@ public:
     static constexpr float BONUS_ENEMY_RATE = 0.03f;
     static constexpr float BASE_CRITICAL_RATIO = 0.05f;
 
+    // The three battle constants as the owned artifacts change them, read afresh on every call:
+    // the stage count (artifact 18), the boss countdown in seconds (artifact 19) and the seconds a
+    // dead hero needs to return (artifact 21). Each owned artifact of the id adds its effect to the
+    // running value in single precision, truncated back to an int (11 - 1.5 gives 9 stages).
+    static int getStageCount();
+    static int getBossTime();
+    static int getNpcReviveTime();
+
     // Chance in percent of an interstitial, by occasion 0 to 3 (shown when a draw % 1000 < p * 10).
     static constexpr std::array<float, 4> interstitialRatePercent = {50, 10, 50, 100};
     // Relic price of drawing a new artifact, by the number of artifacts already owned.

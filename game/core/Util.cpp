@@ -1,10 +1,33 @@
 #include "game/core/Util.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <regex>
+#include <typeinfo>
 
+#include "engine/action/CompositeActions.h"
+#include "engine/action/InstantActions.h"
+#include "engine/action/IntervalActions.h"
+#include "engine/anim/Player.h"
+#include "engine/anim/ResourceManager.h"
 #include "engine/base/Clock.h"
+#include "engine/base/Director.h"
+#include "engine/base/Log.h"
+#include "engine/base/PropertyList.h"
 #include "engine/base/Random.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/input/EventListener.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Sprite.h"
+#include "engine/scene/SpriteFrameCache.h"
+#include "engine/scene/Texture2D.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/ImageView.h"
+#include "game/core/Define.h"
 #include "game/core/SaveDataManager.h"
 
 using boost::multiprecision::cpp_int;
@@ -107,3 +130,243 @@ std::uint32_t Util::random() {
 std::mt19937* Util::getMt() { return mt.get(); }
 
 void Util::seedRandom(std::uint32_t seed) { mt = std::make_unique<std::mt19937>(seed); }
+
+// ---- sprite sheets -------------------------------------------------------------------------------
+
+namespace {
+
+const Define::PlistEntry& sheetOf(Plist plist) { return Define::PLISTS.at(static_cast<std::size_t>(plist)); }
+
+std::string sheetFile(Plist plist) {
+    const Define::PlistEntry& sheet = sheetOf(plist);
+    return std::string("lumaform/") + sheet.prefix + sheet.name + ".plist";
+}
+
+std::string frameName(Plist plist, const std::string& name) { return sheetOf(plist).prefix + name; }
+
+constexpr std::uint8_t kEnabledOpacity = 255;
+constexpr std::uint8_t kDisabledOpacity = 96;
+constexpr const char* kDescriptionLabel = "description_label";
+
+}  // namespace
+
+void Util::addSpriteFrame(Plist plist) {
+    engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(sheetFile(plist));
+}
+
+void Util::removeSpriteFrame(Plist plist) {
+    engine::SpriteFrameCache::getInstance()->removeSpriteFramesFromFile(sheetFile(plist));
+}
+
+engine::Sprite* Util::createSpriteWithFrame(const std::string& name) {
+    return engine::Sprite::createWithSpriteFrameName(name);
+}
+
+engine::Sprite* Util::createSpriteWithFrame(Plist plist, const std::string& name) {
+    return createSpriteWithFrame(frameName(plist, name));
+}
+
+engine::ui::ImageView* Util::createImageWithFrame(const std::string& name) {
+    return engine::ui::ImageView::create(name, engine::ui::Widget::TextureResType::PLIST);
+}
+
+engine::ui::ImageView* Util::createImageWithFrame(Plist plist, const std::string& name) {
+    return createImageWithFrame(frameName(plist, name));
+}
+
+engine::ui::Button* Util::createButtonWithFrame(Plist plist, const std::string& normal, const std::string& pressed,
+                                                const std::string& disabled) {
+    return engine::ui::Button::create(frameName(plist, normal), frameName(plist, pressed), frameName(plist, disabled),
+                                      engine::ui::Widget::TextureResType::PLIST);
+}
+
+engine::ui::Button* Util::createButtonWithFrame(Plist plist, const std::string& name) {
+    return createButtonWithFrame(plist, name, name, name);
+}
+
+void Util::setTextureInFrame(engine::Sprite* sprite, const std::string& name) { sprite->setSpriteFrame(name); }
+
+void Util::setTextureInFrame(engine::Sprite* sprite, Plist plist, const std::string& name) {
+    setTextureInFrame(sprite, frameName(plist, name));
+}
+
+void Util::setButtonTextureInFrame(engine::ui::Button* button, Plist plist, const std::string& normal,
+                                   const std::string& pressed, const std::string& disabled) {
+    button->loadTextures(frameName(plist, normal), frameName(plist, pressed), frameName(plist, disabled),
+                         engine::ui::Widget::TextureResType::PLIST);
+}
+
+void Util::setButtonTextureInFrame(engine::ui::Button* button, Plist plist, const std::string& name) {
+    setButtonTextureInFrame(button, plist, name, name, name);
+}
+
+std::vector<std::string> Util::getSpriteSheetKeysFromPlist(const std::string& path) {
+    std::string error;
+    const std::optional<engine::PlistValue> sheet = engine::PropertyList::parseFile(path, &error);
+    if (!sheet) {
+        engine::log("%s", error.c_str());
+        return {};
+    }
+    const engine::PlistValue* frames = sheet->find("frames");
+    if (frames == nullptr || !frames->isDict()) {
+        engine::log("%s: no frames dictionary", path.c_str());
+        return {};
+    }
+    return frames->sortedKeys();
+}
+
+// ---- widgets and nodes ---------------------------------------------------------------------------
+
+void Util::setButtonEnabled(engine::ui::Button* button, bool enabled) {
+    button->setBright(enabled);
+    for (engine::Node* child : button->getChildren()) child->setOpacity(enabled ? kEnabledOpacity : kDisabledOpacity);
+}
+
+engine::EventListenerTouchOneByOne* Util::blockRaycast(engine::Node* layer) {
+    auto* listener = engine::EventListenerTouchOneByOne::create();
+    listener->setSwallowTouches(true);
+    listener->onTouchBegan = [](engine::Touch*, engine::Event*) { return true; };
+    engine::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, layer);
+    return listener;
+}
+
+engine::Label* Util::replaceTextFromPosition(engine::Node* node, const std::string& childName, const std::string& text,
+                                             float fontSize, float lineGap) {
+    engine::Node* position = node->getChildByName(childName);
+    if (position == nullptr) {
+        engine::log("replaceTextFromPosition: no child %s", childName.c_str());
+        return nullptr;
+    }
+    if (auto* label = dynamic_cast<engine::Label*>(position->getChildByName(kDescriptionLabel))) {
+        label->setString(text);
+        return label;
+    }
+    auto* label =
+        engine::Label::createWithTTF(text, Define::ui_font.at(static_cast<std::size_t>(getLang())), fontSize,
+                                     engine::Size(), engine::TextHAlignment::Left, engine::TextVAlignment::Top);
+    if (label == nullptr) return nullptr;
+    label->setName(kDescriptionLabel);
+    label->enableOutline(engine::Color4B{0, 0, 0, 255}, 1);
+    label->setAnchorPoint(engine::Vec2(0.0f, 1.0f));
+    label->setLineHeight(fontSize + lineGap);
+    position->addChild(label);
+    return label;
+}
+
+void Util::flashGauge(engine::Node* gauge, const engine::Color3B& bgColor, const engine::Color3B& barColor,
+                      const engine::Color3B& bgFlashColor, const engine::Color3B& barFlashColor, float hideDelay,
+                      float interval) {
+    gauge->stopAllActions();
+    gauge->setOpacity(255);
+    gauge->setVisible(true);
+
+    // The parts are looked up at each step: the gauge lives as long as its actions, its parts may not.
+    auto paint = [gauge](const engine::Color3B& bg, const engine::Color3B& bar) {
+        return engine::CallFunc::create([gauge, bg, bar] {
+            if (engine::Node* part = gauge->getChildByName("bg")) part->setColor(bg);
+            if (engine::Node* part = gauge->getChildByName("bar")) part->setColor(bar);
+        });
+    };
+    auto* hide = engine::Sequence::create(engine::DelayTime::create(hideDelay), engine::FadeOut::create(0.1f),
+                                          engine::Hide::create());
+    std::vector<engine::FiniteTimeAction*> flash{engine::DelayTime::create(0.05f)};
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0) flash.push_back(engine::DelayTime::create(interval));
+        flash.push_back(paint(bgFlashColor, barFlashColor));
+        flash.push_back(engine::DelayTime::create(interval));
+        flash.push_back(paint(bgColor, barColor));
+    }
+    // Run side by side as two actions of the gauge rather than as one Spawn: a Spawn ends its
+    // members at its own duration, which Sequence rounds down to a float, and so would drop the
+    // last steps of a sequence (the last paint, the Hide).
+    gauge->runAction(hide);
+    gauge->runAction(engine::Sequence::create(flash));
+}
+
+void Util::setFullScreenBg(engine::Node* node) {
+    addSpriteFrame(Plist::UI);
+    if (engine::Sprite* bg = createSpriteWithFrame(Plist::UI, "ui_bg.png")) {
+        bg->setAnchorPoint(engine::Vec2(0.5f, 0.0f));
+        bg->setPosition(Define::width * 0.5f, 0.0f);
+        node->addChild(bg);
+    }
+    if (ss::Player* player = createSSPlayer("ui_bg", "ui_bg", "ui_bg_database_0/bg_0", 0, false)) {
+        player->setPosition(270.0f, 480.0f);
+        node->addChild(player);
+    }
+}
+
+engine::Node* Util::findChildByName(engine::Node* node, const std::string& name) {
+    for (engine::Node* child : node->getChildren()) {
+        if (child->getName() == name) return child;
+        if (engine::Node* found = findChildByName(child, name)) return found;
+    }
+    return nullptr;
+}
+
+void Util::adjustLayerToChildren(engine::Node* layer, const engine::Size& minSize) {
+    const std::vector<engine::Node*>& children = layer->getChildren();
+    if (children.empty()) {
+        layer->setContentSize(minSize);
+        return;
+    }
+    engine::Rect bounds = children.front()->getBoundingBox();
+    for (engine::Node* child : children) bounds = bounds.unionWithRect(child->getBoundingBox());
+    for (engine::Node* child : children) {
+        child->setPosition(child->getPosition() - bounds.origin);
+    }
+    layer->setContentSize(
+        engine::Size(std::max(bounds.size.width, minSize.width), std::max(bounds.size.height, minSize.height)));
+}
+
+namespace {
+
+std::string classNameOf(const engine::Node& node) {
+    const char* mangled = typeid(node).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                     std::free);
+    return status == 0 && demangled ? demangled.get() : mangled;
+}
+
+}  // namespace
+
+void Util::printChildren(engine::Node* node, int depth) {
+    for (engine::Node* child : node->getChildren()) {
+        engine::log("%d: %s", depth, classNameOf(*child).c_str());
+        if (auto* sprite = dynamic_cast<engine::Sprite*>(child)) {
+            engine::log("%s", sprite->getTexture() ? sprite->getTexture()->getPath().c_str() : "");
+            const engine::Size& size = sprite->getContentSize();
+            engine::log("Size(%f, %f)", static_cast<double>(size.width), static_cast<double>(size.height));
+        }
+        printChildren(child, depth + 1);
+    }
+}
+
+// ---- animation players ---------------------------------------------------------------------------
+
+ss::Player* Util::createSSPlayer(const std::string& folder, const std::string& dataName,
+                                 const std::string& animationName, int loopCount, bool flag) {
+    return _createSSPlayer_base("spritestudio/" + folder + "/" + dataName + ".ssbp", dataName, animationName, loopCount,
+                                flag);
+}
+
+ss::Player* Util::createSSPlayer(const std::string& path, const std::string& animationName, int loopCount, bool flag) {
+    static const std::regex ssbpPath("^(.*/)?(.*)(\\.ssbp)$");
+    std::smatch match;
+    if (!std::regex_match(path, match, ssbpPath)) return nullptr;
+    return _createSSPlayer_base(path, match[2].str(), animationName, loopCount, flag);
+}
+
+ss::Player* Util::_createSSPlayer_base(const std::string& path, const std::string& dataName,
+                                       const std::string& animationName, int loopCount, bool) {
+    ss::Player* player = ss::Player::create();
+    // Particle effects are built only above level 1; the level applies from the next play.
+    player->setQualityLevel(SaveDataManager::getInstance()->getEffectLevel());
+    player->getResourceManager()->addData(path);  // read once per file
+    player->setData(dataName);
+    player->setPosition(0.0f, 0.0f);
+    player->play(animationName, loopCount, 0);
+    if (loopCount == 1) player->setPlayEndCallback([](ss::Player* ended) { ended->markForRemoval(); });
+    return player;
+}

@@ -113,19 +113,29 @@ TEST_F(CrashSave, EveryKillLeavesTheLastCommittedFlush) {
             runChild(fds[1]);
         }
         close(fds[1]);
+        Message last{'-', inFile};
+        int committed = inFile;
+        auto take = [&](const Message& m) {
+            last = m;
+            if (m.tag == 'C') committed = m.n;
+        };
+        // Every other kill waits until the child is flushing, so that on a loaded machine, where
+        // opening the database can take longer than the longest delay, kills still land inside
+        // flushes; the others may land anywhere, opening and hot-journal recovery included.
+        Message m{};
+        if (kill % 2 == 1 && read(fds[0], &m, sizeof m) == sizeof m) {
+            ASSERT_NE(m.tag, 'E') << "flush " << m.n << " failed";
+            take(m);
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(random)));
         ::kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself, status " << status;
 
-        Message last{'-', inFile};
-        int committed = inFile;
-        Message m{};
         while (read(fds[0], &m, sizeof m) == sizeof m) {
             ASSERT_NE(m.tag, 'E') << "flush " << m.n << " failed";
-            last = m;
-            if (m.tag == 'C') committed = m.n;
+            take(m);
         }
         close(fds[0]);
 

@@ -9,6 +9,7 @@
 #include "engine/action/InstantActions.h"
 #include "engine/action/IntervalActions.h"
 #include "engine/scene/Sprite.h"
+#include "engine/scene/SpriteFrame.h"
 #include "tests/engine/EngineTestSupport.h"
 
 namespace {
@@ -301,18 +302,19 @@ TEST_F(ActionTest, UserDefinedIntervalActionReachesExactlyOneInsideASequence) {
 TEST_F(ActionTest, AnimateLastsFramesTimesDelayThenRemoveSelf) {
     auto* sprite = engine::Sprite::create();
     layer_->addChild(sprite);
-    std::vector<engine::Ref*> frames;
-    for (int i = 0; i < 3; ++i) frames.push_back(engine::Node::create());  // any frame objects
+    std::vector<engine::SpriteFrame*> frames;
+    for (int i = 0; i < 3; ++i)
+        frames.push_back(engine::SpriteFrame::create(nullptr, engine::Rect(16.0f * i, 0, 16, 16)));
     auto* animate = engine::Animate::create(engine::Animation::create(frames, kFrame));
     EXPECT_FLOAT_EQ(animate->getDuration(), 3 * kFrame);
     sprite->retain();
     sprite->runAction(engine::Sequence::create(animate, engine::RemoveSelf::create()));
     stepFrames(1);
-    EXPECT_EQ(sprite->getAnimationFrame(), frames[1]);
+    EXPECT_EQ(sprite->getSpriteFrame(), frames[1]);
     stepFrames(1);
     EXPECT_EQ(sprite->getParent(), layer_);
     stepFrames(1);
-    EXPECT_EQ(sprite->getAnimationFrame(), frames[2]);
+    EXPECT_EQ(sprite->getSpriteFrame(), frames[2]);
     EXPECT_EQ(sprite->getParent(), nullptr);
     EXPECT_EQ(sprite->getNumberOfRunningActions(), 0u);
     sprite->release();

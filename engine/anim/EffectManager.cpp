@@ -1,0 +1,39 @@
+#include "engine/anim/EffectManager.h"
+
+#include <algorithm>
+
+namespace ss {
+
+EffectManager* EffectManager::getInstance() {
+    static EffectManager* manager = new EffectManager;  // lives until the process ends
+    return manager;
+}
+
+EffectManager::EffectManager() {
+    engine::Director::getInstance()->addFrameStep("animation effects", [this](float dt) { update(dt); });
+}
+
+void EffectManager::setBufferSize(int size) {
+    if (size >= 1) bufferSize_ = size;
+}
+
+int EffectManager::acquire(int wanted) {
+    const int granted = std::clamp(bufferSize_ - active_, 0, std::max(0, wanted));
+    active_ += granted;
+    return granted;
+}
+
+void EffectManager::release(int count) { active_ = std::max(0, active_ - std::max(0, count)); }
+
+void EffectManager::update(float dt) {
+    engine::Director* director = engine::Director::getInstance();
+    if (director->isInFrame()) {
+        if (steppedInFrame_ && steppedFrame_ == director->getTotalFrames()) return;
+        steppedInFrame_ = true;
+        steppedFrame_ = director->getTotalFrames();
+    }
+    ++steps_;
+    if (active_ > 0 && dt > 0.0f) emitterTime_ += dt;
+}
+
+}  // namespace ss

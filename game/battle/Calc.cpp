@@ -1,0 +1,131 @@
+#include "game/battle/Calc.h"
+
+#include <cstdint>
+
+#include "game/battle/BattleWorld.h"
+#include "game/battle/PlayerArtifact.h"
+#include "game/core/SaveDataManager.h"
+#include "game/core/SaveKeys.h"
+#include "game/core/models/PlayerClassModel.h"
+
+namespace {
+
+// Soldier classes with a tap-damage factor (0 and any other number change nothing).
+constexpr int CLASS_LESS_ATTACK = 1;  // D -= effect_2
+constexpr int CLASS_CRITICAL = 2;     // C += effect_1
+constexpr int CLASS_MORE_ATTACK = 3;  // D += effect_1
+constexpr int PLAYER_SKILL_TAP_DAMAGE = 5;
+
+// 1 + the effect of every owned artifact of the kind, in list order.
+float onePlusArtifacts(int artifactId) {
+    float factor = 1.0f;
+    for (const ArtifactEntity& artifact : PlayerArtifact::getInstance()->getArtifactEntities()) {
+        if (artifact.artifact_id == artifactId) factor += artifact.effect;
+    }
+    return factor;
+}
+
+}  // namespace
+
+Calc::BigInt Calc::multifloat(const BigInt& n, float f) {
+    const float hundredths = f * 100.0f;
+    const auto k = static_cast<std::int32_t>(hundredths);
+    // cpp_int division truncates toward zero and keeps the sign of the product.
+    return n * k / 100;
+}
+
+Calc::BigInt Calc::playerAtk(const PlayerEntity& player, const std::vector<PlayerSkillEntity>& runningPlayerSkills,
+                             const NpcSkillPairs& npcSkills, const std::vector<ArtifactEntity>& artifacts,
+                             bool critical) {
+    const std::shared_ptr<BattleWorld> world = BattleWorld::getInstance().lock();
+    if (!world) return 0;
+
+    float npcShare = 0.0f;        // A
+    float bossNpcFactor = 1.0f;   // B
+    float criticalFactor = 2.5f;  // C
+    float attackFactor = 1.0f;    // D
+    float bossFactor = 1.0f;      // E
+    float skillFactor = 1.0f;     // F
+
+    for (const auto& [type, skill] : npcSkills) {
+        switch (type) {
+            case NpcSkillManager::NPC_SKILL_TAP_SHARE:
+                npcShare += skill.effect;
+                break;
+            case NpcSkillManager::NPC_SKILL_BOSS_TAP:
+                bossNpcFactor += skill.effect;
+                break;
+            case NpcSkillManager::NPC_SKILL_CRITICAL_DAMAGE:
+                criticalFactor += skill.effect;
+                break;
+            default:
+                break;
+        }
+    }
+    // Per artifact: its atk_effect first, then the effect of its kind.
+    for (const ArtifactEntity& artifact : artifacts) {
+        attackFactor += artifact.atk_effect;
+        switch (artifact.artifact_id) {
+            case PlayerArtifact::ARTIFACT_TAP_DAMAGE:
+                attackFactor += artifact.effect;
+                break;
+            case PlayerArtifact::ARTIFACT_BOSS_DAMAGE:
+                bossFactor += artifact.effect;
+                break;
+            case PlayerArtifact::ARTIFACT_CRITICAL_DAMAGE:
+                criticalFactor += artifact.effect;
+                break;
+            default:
+                break;
+        }
+    }
+    for (const PlayerSkillEntity& skill : runningPlayerSkills) {
+        if (skill.skill_id == PLAYER_SKILL_TAP_DAMAGE) skillFactor += skill.effect;
+    }
+
+    const int playerClass = SaveDataManager::getInstance()->get(SaveKeys::SELECTED_PLAYER_NUMBER, 0);
+    if (const PlayerClassEntity* row = PlayerClassModel::getInstance()->get(playerClass)) {
+        switch (playerClass) {
+            case CLASS_CRITICAL:
+                criticalFactor += row->effect_1;
+                break;
+            case CLASS_MORE_ATTACK:
+                attackFactor += row->effect_1;
+                break;
+            case CLASS_LESS_ATTACK:
+                attackFactor -= row->effect_2;
+                break;
+            default:
+                break;
+        }
+    }
+
+    BigInt x = player.getAtk() + multifloat(world->getNpcTotalDps(), npcShare);
+    x = multifloat(x, attackFactor);
+    if (world->isInBossStage()) {
+        x = multifloat(x, bossNpcFactor);
+        x = multifloat(x, bossFactor);
+    }
+    if (critical) x = multifloat(x, criticalFactor);
+    return multifloat(x, skillFactor);
+}
+
+Calc::BigInt Calc::npcDps(const NpcLevelEntity& level, const NpcSkillPairs& npcSkills) {
+    float factor = 1.0f;
+    for (const auto& [type, skill] : npcSkills) {
+        if (type == NpcSkillManager::NPC_SKILL_NPC_DPS) factor += skill.effect;
+    }
+    return multifloat(level.getDps(), factor);
+}
+
+Calc::BigInt Calc::npcAtk(const NpcLevelEntity& level, const NpcSkillPairs& npcSkills) {
+    return multifloat(npcDps(level, npcSkills), level.interval);
+}
+
+Calc::BigInt Calc::enemyAtk(const BigInt& attack) {
+    return multifloat(attack, onePlusArtifacts(PlayerArtifact::ARTIFACT_ENEMY_ATTACK));
+}
+
+Calc::BigInt Calc::relic(const BigInt& base) {
+    return multifloat(base, onePlusArtifacts(PlayerArtifact::ARTIFACT_PRESTIGE_RELIC));
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <vector>
+
+#include <boost/multiprecision/cpp_int.hpp>
+
+#include "game/battle/NpcSkillManager.h"
+#include "game/core/models/ArtifactEntity.h"
+#include "game/core/models/NpcEntity.h"
+#include "game/core/models/PlayerEntity.h"
+#include "game/core/models/PlayerSkillEntity.h"
+
+// The combat formulas. Every amount is a big integer and every factor a single-precision float.
+// A factor is applied by the percentage rule (multifloat): n * trunc(f * 100) / 100, the product
+// f * 100 taken in single precision and the quotient truncated toward zero. Factors that add
+// several effects are summed in single precision, one addition at a time in list order, and
+// every step truncates to whole numbers before the next, so the steps keep exactly their order:
+// folding the factors into one product would give different numbers.
+class Calc {
+public:
+    using BigInt = boost::multiprecision::cpp_int;
+    using NpcSkillPairs = std::vector<NpcSkillManager::NpcSkillPair>;
+
+    Calc() = delete;
+
+    static BigInt multifloat(const BigInt& n, float f);
+
+    // The damage of one tap: the level's attack, plus the share of the heroes' DPS (hero skills of
+    // type 1), times the attack factor (artifacts' atk_effect, artifact 12, soldier class), in the
+    // boss stage times the boss factors (hero skills of type 6, artifact 20), on a critical tap
+    // times the critical factor (2.5, hero skills of type 2, artifact 13, soldier class 2), and
+    // times the factor of the running tap-damage skill. 0 while no battle world exists.
+    static BigInt playerAtk(const PlayerEntity& player, const std::vector<PlayerSkillEntity>& runningPlayerSkills,
+                            const NpcSkillPairs& npcSkills, const std::vector<ArtifactEntity>& artifacts,
+                            bool critical);
+
+    // The DPS of one hero level: its base DPS times 1 + the hero skills of type 5.
+    static BigInt npcDps(const NpcLevelEntity& level, const NpcSkillPairs& npcSkills);
+    // The damage of one attack of a hero at that level: its DPS times its attack interval.
+    static BigInt npcAtk(const NpcLevelEntity& level, const NpcSkillPairs& npcSkills);
+    // The damage of one hit of an enemy of that attack value, times 1 + the owned artifacts 22.
+    static BigInt enemyAtk(const BigInt& attack);
+    // The relics a prestige grants for the base, times 1 + the owned artifacts 17.
+    static BigInt relic(const BigInt& base);
+};

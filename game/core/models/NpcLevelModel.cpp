@@ -1,0 +1,29 @@
+#include "game/core/models/NpcLevelModel.h"
+
+#include "engine/base/Log.h"
+#include "game/core/SQLite.h"
+
+const NpcLevelEntity* NpcLevelModel::get(int npc_id, int level) {
+    const int key = npc_id + level * 16;
+    if (const auto it = cache.find(key); it != cache.end()) return &it->second;
+
+    auto stmt = sqlite->prepare("SELECT * FROM npc_levels WHERE npc_id = ? AND level = ? LIMIT 1");
+    stmt->bind_index(stmt->nextBindIndex++, npc_id);
+    stmt->bind_index(stmt->nextBindIndex++, level);
+    stmt->nextBindIndex = 1;
+    if (!stmt->exec()) {
+        engine::log("NpcLevelEntity 読み込みエラー");
+        return nullptr;
+    }
+
+    NpcLevelEntity e;
+    e.id = stmt->column_int("id");
+    e.npc_id = stmt->column_int("npc_id");
+    e.level = stmt->column_int("level");
+    e.gold = stmt->column_float("gold");
+    e.gold_exponential = stmt->column_int("gold_exponential");
+    e.dps = stmt->column_float("dps");
+    e.dps_exponential = stmt->column_int("dps_exponential");
+    e.interval = stmt->column_float("interval");
+    return &cache.emplace(key, std::move(e)).first->second;
+}
