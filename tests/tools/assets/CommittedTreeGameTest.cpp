@@ -1,0 +1,85 @@
+// The committed tree against the game's own tables and the engine's real loaders: every sheet of
+// Define::PLISTS, every glyph of Define::NUMBER_IMAGES x Define::numberMap, every font of
+// Define::ui_font, and every layout node and timeline of the manifest built by the layout loader
+// as the engine class its type names.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "engine/base/FileUtils.h"
+#include "engine/layout/LayoutLoader.h"
+#include "engine/layout/TimelineAction.h"
+#include "engine/scene/SpriteFrameCache.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/LoadingBar.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/TextField.h"
+#include "game/core/Define.h"
+#include "tests/support/TempDir.h"
+#include "tools/assets/Manifest.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class CommittedTreeGameTest : public testing::Test {
+protected:
+    void SetUp() override {
+        const std::string root = kvlma::test::sourcePath("assets").string() + "/";
+        auto* files = engine::FileUtils::getInstance();
+        files->setSearchPaths({});
+        files->addSearchPath(root + "default_embedded/");
+        files->addSearchPath(root + "default/");
+        files->addSearchPath(root + "default/lumaform/");
+    }
+};
+
+TEST_F(CommittedTreeGameTest, EverySheetGlyphAndFontOfTheGameTables) {
+    auto* frames = engine::SpriteFrameCache::getInstance();
+    for (const auto& plist : Define::PLISTS) {
+        const std::string file = std::string("lumaform/") + plist.prefix + plist.name + ".plist";
+        EXPECT_TRUE(frames->addSpriteFramesWithFile(file)) << file;
+    }
+    for (const auto& set : Define::NUMBER_IMAGES) {
+        for (const auto& [c, glyph] : Define::numberMap) {
+            const std::string name = std::string("text/") + set.folder + "/" + set.prefix + "_" + glyph + ".png";
+            EXPECT_NE(frames->getSpriteFrameByName(name), nullptr) << name;
+        }
+    }
+    for (const char* font : Define::ui_font)
+        EXPECT_TRUE(engine::FileUtils::getInstance()->isFileExistOnSearchPaths(font)) << font;
+}
+
+TEST_F(CommittedTreeGameTest, TheLayoutLoaderBuildsEveryNamedNodeAndTimeline) {
+    const fs::path masterData = kvlma::test::sourcePath("assets/masterdata");
+    const auto manifest = assets::Manifest::read(kvlma::test::sourcePath("tools/assets/required-assets.txt"),
+                                                 fs::is_directory(masterData) ? masterData : fs::path());
+    std::map<std::string, engine::Node*> roots;
+    int nodes = 0;
+    for (const auto& e : manifest.entries) {
+        if (e.kind != assets::EntryKind::Node && e.kind != assets::EntryKind::Timeline) continue;
+        if (e.kind == assets::EntryKind::Timeline) {
+            EXPECT_NE(engine::LayoutLoader::createTimeline(e.path), nullptr) << e.path;
+            continue;
+        }
+        auto it = roots.find(e.path);
+        if (it == roots.end()) it = roots.emplace(e.path, engine::LayoutLoader::createNode(e.path)).first;
+        ASSERT_NE(it->second, nullptr) << e.path;
+        engine::Node* node = it->second;
+        std::istringstream steps(e.name);
+        for (std::string step; node && std::getline(steps, step, '/');) node = node->getChildByName(step);
+        ASSERT_NE(node, nullptr) << e.origin << ": " << e.path << " " << e.name;
+        const std::string type = e.attr("type", "node");
+        bool typeMatches = true;
+        if (type == "button") typeMatches = dynamic_cast<engine::ui::Button*>(node) != nullptr;
+        if (type == "loadingBar") typeMatches = dynamic_cast<engine::ui::LoadingBar*>(node) != nullptr;
+        if (type == "text") typeMatches = dynamic_cast<engine::ui::Text*>(node) != nullptr;
+        if (type == "textField") typeMatches = dynamic_cast<engine::ui::TextField*>(node) != nullptr;
+        EXPECT_TRUE(typeMatches) << e.origin << ": " << e.name << " is not a " << type;
+        ++nodes;
+    }
+    EXPECT_GT(nodes, 0);
+}
+
+}  // namespace

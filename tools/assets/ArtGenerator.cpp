@@ -1,0 +1,595 @@
+#include "tools/assets/ArtGenerator.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
+
+namespace assets {
+namespace fs = std::filesystem;
+
+namespace {
+
+using JsonWriter = rapidjson::PrettyWriter<rapidjson::StringBuffer>;
+
+struct Size2 {
+    int w = 0, h = 0;
+};
+
+Size2 sizeAttr(const Entry& e, Size2 fallback) {
+    const std::string text = e.attr("size");
+    if (text.empty()) return fallback;
+    const auto x = text.find('x');
+    if (x == std::string::npos) throw ManifestError(e.origin + ": size must be WxH");
+    return {std::stoi(text.substr(0, x)), std::stoi(text.substr(x + 1))};
+}
+
+std::pair<float, float> pairAttr(const Entry& e, const std::string& key, std::pair<float, float> fallback) {
+    const std::string text = e.attr(key);
+    if (text.empty()) return fallback;
+    const auto comma = text.find(',');
+    if (comma == std::string::npos) throw ManifestError(e.origin + ": " + key + " must be X,Y");
+    return {std::stof(text.substr(0, comma)), std::stof(text.substr(comma + 1))};
+}
+
+// A stable colour of a name (FNV-1a), bright enough to tell pieces apart; or the attribute's.
+std::uint32_t colourOf(const Entry& e, const std::string& name) {
+    const std::string text = e.attr("color");
+    if (text.size() == 7 && text[0] == '#')
+        return (static_cast<std::uint32_t>(std::stoul(text.substr(1), nullptr, 16)) << 8) | 0xFF;
+    std::uint32_t h = 2166136261u;
+    for (unsigned char c : name) h = (h ^ c) * 16777619u;
+    const std::uint32_t r = 64 + (h & 0x7F), g = 64 + ((h >> 8) & 0x7F), b = 64 + ((h >> 16) & 0x7F);
+    return (r << 24) | (g << 16) | (b << 8) | 0xFF;
+}
+
+void writeFile(const fs::path& path, const std::string& bytes, GenerateSummary& summary) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out) throw ManifestError("cannot write " + path.string());
+    ++summary.files;
+    summary.bytes += bytes.size();
+}
+
+std::string xmlEscaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            default:
+                out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::string withPng(const std::string& plist) {
+    const auto dot = plist.find_last_of('.');
+    return (dot == std::string::npos ? plist : plist.substr(0, dot)) + ".png";
+}
+
+struct SheetFrame {
+    std::string name;
+    Size2 size;
+    std::uint32_t colour = 0;
+    int x = 0, y = 0;
+};
+
+// Shelf packing into a texture at most 512 wide; one pixel between frames.
+Size2 packFrames(std::vector<SheetFrame>& frames) {
+    constexpr int kMaxWidth = 512;
+    int x = 0, y = 0, shelf = 0, width = 1;
+    for (auto& f : frames) {
+        if (x > 0 && x + f.size.w > kMaxWidth) {
+            x = 0;
+            y += shelf + 1;
+            shelf = 0;
+        }
+        f.x = x;
+        f.y = y;
+        x += f.size.w + 1;
+        shelf = std::max(shelf, f.size.h);
+        width = std::max(width, x);
+    }
+    return {width, std::max(1, y + shelf)};
+}
+
+std::string sheetPlist(const std::vector<SheetFrame>& frames, const std::string& textureName, Size2 texture) {
+    std::ostringstream out;
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+           "<plist version=\"1.0\">\n<dict>\n<key>frames</key>\n<dict>\n";
+    for (const auto& f : frames) {
+        out << "<key>" << xmlEscaped(f.name) << "</key>\n<dict>\n"
+            << "<key>frame</key><string>{{" << f.x << "," << f.y << "},{" << f.size.w << "," << f.size.h
+            << "}}</string>\n<key>offset</key><string>{0,0}</string>\n<key>rotated</key><false/>\n"
+            << "<key>sourceColorRect</key><string>{{0,0},{" << f.size.w << "," << f.size.h << "}}</string>\n"
+            << "<key>sourceSize</key><string>{" << f.size.w << "," << f.size.h << "}</string>\n</dict>\n";
+    }
+    out << "</dict>\n<key>metadata</key>\n<dict>\n<key>format</key><integer>2</integer>\n"
+        << "<key>size</key><string>{" << texture.w << "," << texture.h << "}</string>\n"
+        << "<key>textureFileName</key><string>" << xmlEscaped(textureName) << "</string>\n</dict>\n</dict>\n</plist>\n";
+    return out.str();
+}
+
+// A flat picture with a darker one-pixel border, so neighbouring pieces stay apart on screen.
+std::vector<std::uint32_t> flatPicture(Size2 size, std::uint32_t colour) {
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(size.w) * size.h, colour);
+    const std::uint32_t border = ((colour >> 1) & 0x7F7F7F00u) | 0xFF;
+    for (int y = 0; y < size.h; ++y)
+        for (int x = 0; x < size.w; ++x)
+            if (x == 0 || y == 0 || x == size.w - 1 || y == size.h - 1)
+                pixels[static_cast<std::size_t>(y) * size.w + x] = border;
+    return pixels;
+}
+
+// Layout nodes as the manifest names them, children in first-mention order.
+struct NodeSpec {
+    std::string name;
+    const Entry* entry = nullptr;  // the node line; null for a node only named on the way
+    std::vector<NodeSpec> children;
+
+    NodeSpec& child(const std::string& childName) {
+        for (auto& c : children)
+            if (c.name == childName) return c;
+        children.push_back({childName, nullptr, {}});
+        return children.back();
+    }
+};
+
+struct LayoutSpec {
+    const Entry* layout = nullptr;
+    const Entry* timeline = nullptr;
+    NodeSpec root{"root", nullptr, {}};
+};
+
+void writeNode(JsonWriter& w, const NodeSpec& node) {
+    w.StartObject();
+    w.Key("name");
+    w.String(node.name.c_str());
+    if (node.entry) {
+        const Entry& e = *node.entry;
+        const std::string type = e.attr("type", "node");
+        if (type != "node") {
+            w.Key("type");
+            w.String(type.c_str());
+        }
+        const auto pos = pairAttr(e, "pos", {0, 0});
+        if (pos.first != 0 || pos.second != 0) {
+            w.Key("position");
+            w.StartArray();
+            w.Double(pos.first);
+            w.Double(pos.second);
+            w.EndArray();
+        }
+        if (!e.attr("anchor").empty()) {
+            const auto anchor = pairAttr(e, "anchor", {0, 0});
+            w.Key("anchor");
+            w.StartArray();
+            w.Double(anchor.first);
+            w.Double(anchor.second);
+            w.EndArray();
+        }
+        if (!e.attr("size").empty()) {
+            const Size2 size = sizeAttr(e, {});
+            w.Key("size");
+            w.StartArray();
+            w.Int(size.w);
+            w.Int(size.h);
+            w.EndArray();
+        }
+        if (e.attr("visible") == "false") {
+            w.Key("visible");
+            w.Bool(false);
+        }
+        if (!e.attr("frame").empty()) {
+            w.Key(type == "button" ? "normal" : "frame");
+            w.String(e.attr("frame").c_str());
+        }
+        if (type == "text" || type == "textField") {
+            w.Key("text");
+            const std::string text = e.attr("text", node.name);
+            w.String(text.c_str());
+            w.Key("fontSize");
+            w.Int(20);
+        }
+        if (type == "loadingBar") {
+            w.Key("percent");
+            w.Int(std::stoi(e.attr("percent", "100")));
+        }
+    }
+    if (!node.children.empty()) {
+        w.Key("children");
+        w.StartArray();
+        for (const auto& c : node.children) writeNode(w, c);
+        w.EndArray();
+    }
+    w.EndObject();
+}
+
+std::string layoutJson(const LayoutSpec& spec) {
+    rapidjson::StringBuffer buffer;
+    JsonWriter w(buffer);
+    w.SetIndent(' ', 2);
+    w.StartObject();
+    w.Key("format");
+    w.String("kvlma-layout");
+    w.Key("version");
+    w.Int(1);
+    if (spec.layout && !spec.layout->attr("sheets").empty()) {
+        w.Key("sheets");
+        w.StartArray();
+        std::istringstream sheets(spec.layout->attr("sheets"));
+        for (std::string s; std::getline(sheets, s, ',');) w.String(s.c_str());
+        w.EndArray();
+    }
+    w.Key("root");
+    writeNode(w, spec.root);
+    if (spec.timeline) {
+        const Entry& t = *spec.timeline;
+        const int end = std::stoi(t.attr("end", "59"));
+        w.Key("timeline");
+        w.StartObject();
+        w.Key("fps");
+        w.Double(std::stod(t.attr("fps", "60")));
+        w.Key("endFrame");
+        w.Int(end);
+        w.Key("tracks");
+        w.StartArray();
+        if (const std::string track = t.attr("track"); !track.empty()) {
+            // The named node bobs 4 points up and back over the timeline.
+            const NodeSpec* bobbing = nullptr;
+            std::vector<const NodeSpec*> stack{&spec.root};
+            while (!stack.empty() && !bobbing) {
+                const NodeSpec* n = stack.back();
+                stack.pop_back();
+                if (n->name == track) bobbing = n;
+                for (const auto& c : n->children) stack.push_back(&c);
+            }
+            const auto base =
+                bobbing && bobbing->entry ? pairAttr(*bobbing->entry, "pos", {0, 0}) : std::pair<float, float>{0, 0};
+            w.StartObject();
+            w.Key("node");
+            w.String(track.c_str());
+            w.Key("property");
+            w.String("position");
+            w.Key("keys");
+            w.StartArray();
+            const int frames[] = {0, end / 2, end};
+            const float lift[] = {0, 4, 0};
+            for (int k = 0; k < 3; ++k) {
+                if (k > 0 && frames[k] <= frames[k - 1]) continue;
+                w.StartObject();
+                w.Key("frame");
+                w.Int(frames[k]);
+                w.Key("value");
+                w.StartArray();
+                w.Double(base.first);
+                w.Double(base.second + lift[k]);
+                w.EndArray();
+                w.EndObject();
+            }
+            w.EndArray();
+            w.EndObject();
+        }
+        w.EndArray();
+        w.EndObject();
+    }
+    w.EndObject();
+    return std::string(buffer.GetString()) + "\n";
+}
+
+struct AnimSpec {
+    std::string pack;
+    std::vector<const Entry*> animations;
+};
+
+std::string animationJson(const std::vector<AnimSpec>& packs) {
+    rapidjson::StringBuffer buffer;
+    JsonWriter w(buffer);
+    w.SetIndent(' ', 2);
+    w.StartObject();
+    w.Key("format");
+    w.String("kvlma-animation");
+    w.Key("version");
+    w.Int(1);
+    w.Key("packs");
+    w.StartArray();
+    for (const auto& pack : packs) {
+        w.StartObject();
+        w.Key("name");
+        w.String(pack.pack.c_str());
+        w.Key("parts");
+        w.StartArray();
+        w.StartObject();
+        w.Key("name");
+        w.String("root");
+        w.EndObject();
+        w.EndArray();
+        w.Key("animations");
+        w.StartArray();
+        for (const Entry* e : pack.animations) {
+            const std::string name = e->name.substr(e->name.find('/') + 1);
+            const int frames = std::stoi(e->attr("frames", "30"));
+            w.StartObject();
+            w.Key("name");
+            w.String(name.c_str());
+            w.Key("frames");
+            w.Int(frames);
+            if (!e->attr("fps").empty()) {
+                w.Key("fps");
+                w.Double(std::stod(e->attr("fps")));
+            }
+            const Size2 size = sizeAttr(*e, {128, 128});
+            w.Key("size");
+            w.StartArray();
+            w.Int(size.w);
+            w.Int(size.h);
+            w.EndArray();
+            if (!e->attr("userdata").empty()) {
+                std::vector<std::pair<int, int>> keys;
+                std::istringstream in(e->attr("userdata"));
+                for (std::string key; std::getline(in, key, ',');) {
+                    const auto colon = key.find(':');
+                    if (colon == std::string::npos) throw ManifestError(e->origin + ": userdata wants FRAME:INT");
+                    const int frame = std::stoi(key.substr(0, colon));
+                    if (frame < 0 || frame >= frames)
+                        throw ManifestError(e->origin + ": user data outside the animation");
+                    keys.emplace_back(frame, std::stoi(key.substr(colon + 1)));
+                }
+                std::stable_sort(keys.begin(), keys.end(),
+                                 [](const auto& a, const auto& b) { return a.first < b.first; });
+                w.Key("userData");
+                w.StartArray();
+                for (const auto& [frame, integer] : keys) {
+                    w.StartObject();
+                    w.Key("frame");
+                    w.Int(frame);
+                    w.Key("integer");
+                    w.Int(integer);
+                    w.EndObject();
+                }
+                w.EndArray();
+            }
+            w.EndObject();
+        }
+        w.EndArray();
+        w.EndObject();
+    }
+    w.EndArray();
+    w.EndObject();
+    return std::string(buffer.GetString()) + "\n";
+}
+
+void pngWrite(png_structp png, png_bytep data, png_size_t length) {
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+void pngFlush(png_structp) {}
+
+}  // namespace
+
+std::string encodePng(int width, int height, const std::vector<std::uint32_t>& rgba) {
+    if (width < 1 || height < 1 || rgba.size() != static_cast<std::size_t>(width) * height)
+        throw ManifestError("bad picture size " + std::to_string(width) + "x" + std::to_string(height));
+    std::string out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_write_struct(&png, &info);
+        throw ManifestError("libpng: out of memory");
+    }
+    std::vector<png_byte> row(static_cast<std::size_t>(width) * 4);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        throw ManifestError("libpng failed");
+    }
+    png_set_write_fn(png, &out, pngWrite, pngFlush);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGBA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 9);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t p = rgba[static_cast<std::size_t>(y) * width + x];
+            row[x * 4 + 0] = static_cast<png_byte>(p >> 24);
+            row[x * 4 + 1] = static_cast<png_byte>(p >> 16);
+            row[x * 4 + 2] = static_cast<png_byte>(p >> 8);
+            row[x * 4 + 3] = static_cast<png_byte>(p);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+std::string encodeWav(float seconds, float toneHz, int sampleRate) {
+    const auto samples = static_cast<std::uint32_t>(std::max(0.0f, seconds) * static_cast<float>(sampleRate));
+    std::string out;
+    auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    auto u16 = [&](std::uint16_t v) {
+        out.push_back(static_cast<char>(v & 0xFF));
+        out.push_back(static_cast<char>(v >> 8));
+    };
+    out += "RIFF";
+    u32(36 + samples);
+    out += "WAVEfmt ";
+    u32(16);
+    u16(1);  // PCM
+    u16(1);  // mono
+    u32(static_cast<std::uint32_t>(sampleRate));
+    u32(static_cast<std::uint32_t>(sampleRate));  // byte rate: 8-bit mono
+    u16(1);
+    u16(8);
+    out += "data";
+    u32(samples);
+    for (std::uint32_t i = 0; i < samples; ++i) {
+        // A soft square-ish tone that fades out, or silence (128 is the 8-bit zero line).
+        double v = 128;
+        if (toneHz > 0) {
+            const double t = static_cast<double>(i) / sampleRate;
+            const double fade = 1.0 - static_cast<double>(i) / samples;
+            v += 40.0 * fade * std::sin(2 * M_PI * toneHz * t);
+        }
+        out.push_back(static_cast<char>(static_cast<unsigned char>(std::lround(v))));
+    }
+    if (samples & 1) out.push_back(static_cast<char>(128));  // chunks are padded to even sizes
+    return out;
+}
+
+GenerateSummary generate(const Manifest& manifest, const fs::path& outRoot) {
+    GenerateSummary summary;
+    // A file goes to default_embedded when any entry on it says so.
+    std::set<std::string> embedded;
+    for (const auto& e : manifest.entries)
+        if (e.embedded()) embedded.insert(e.path);
+    auto target = [&](const std::string& path) {
+        return outRoot / (embedded.count(path) ? "default_embedded" : "default") / path;
+    };
+
+    std::map<std::string, std::vector<SheetFrame>> sheets;  // plist -> frames, first-mention order
+    std::vector<std::string> sheetOrder;
+    std::map<std::string, std::vector<AnimSpec>> animationFiles;
+    std::vector<std::string> animationOrder;
+    std::map<std::string, LayoutSpec> layouts;
+    std::vector<std::string> layoutOrder;
+    std::vector<const Entry*> images;
+
+    auto sheet = [&](const std::string& plist) -> std::vector<SheetFrame>& {
+        auto it = sheets.find(plist);
+        if (it == sheets.end()) {
+            sheetOrder.push_back(plist);
+            it = sheets.emplace(plist, std::vector<SheetFrame>{}).first;
+        }
+        return it->second;
+    };
+    auto layout = [&](const std::string& csb) -> LayoutSpec& {
+        auto it = layouts.find(csb);
+        if (it == layouts.end()) {
+            layoutOrder.push_back(csb);
+            it = layouts.emplace(csb, LayoutSpec{}).first;
+        }
+        return it->second;
+    };
+
+    for (const auto& e : manifest.entries) {
+        switch (e.kind) {
+            case EntryKind::File:
+                writeFile(target(e.path), "placeholder " + e.path + "\n", summary);
+                break;
+            case EntryKind::Image:
+                images.push_back(&e);
+                break;
+            case EntryKind::Sound:
+                writeFile(target(e.path),
+                          encodeWav(std::stof(e.attr("seconds", "0.15")), std::stof(e.attr("tone", "660"))), summary);
+                break;
+            case EntryKind::Music:
+                // A WAV body under the .mp3 name: the engine reads the length from the RIFF header
+                // whatever the file is called.
+                writeFile(outRoot / (embedded.count(e.path) ? "default_embedded" : "default") / (e.path + ".mp3"),
+                          encodeWav(std::stof(e.attr("seconds", "3")), std::stof(e.attr("tone", "220"))), summary);
+                break;
+            case EntryKind::Sheet: {
+                auto& frames = sheet(e.path);
+                const int count = std::stoi(e.attr("count", "0"));
+                const Size2 size = sizeAttr(e, {48, 48});
+                for (int i = 0; i < count; ++i) {
+                    char number[16];
+                    std::snprintf(number, sizeof number, "%02d", i);
+                    const std::string name = e.attr("prefix") + number + ".png";
+                    frames.push_back({name, size, colourOf(e, name), 0, 0});
+                }
+                break;
+            }
+            case EntryKind::Frame:
+                sheet(e.path).push_back({e.name, sizeAttr(e, {32, 32}), colourOf(e, e.name), 0, 0});
+                break;
+            case EntryKind::Anim: {
+                const auto slash = e.name.find('/');
+                if (slash == std::string::npos)
+                    throw ManifestError(e.origin + ": an animation is named pack/animation");
+                auto it = animationFiles.find(e.path);
+                if (it == animationFiles.end()) {
+                    animationOrder.push_back(e.path);
+                    it = animationFiles.emplace(e.path, std::vector<AnimSpec>{}).first;
+                }
+                const std::string pack = e.name.substr(0, slash);
+                auto p = std::find_if(it->second.begin(), it->second.end(),
+                                      [&](const AnimSpec& s) { return s.pack == pack; });
+                if (p == it->second.end()) {
+                    it->second.push_back({pack, {}});
+                    p = it->second.end() - 1;
+                }
+                p->animations.push_back(&e);
+                break;
+            }
+            case EntryKind::Layout:
+                layout(e.path).layout = &e;
+                layout(e.path).root.entry = &e;  // size= of the layout line is the root's (a row's height)
+                break;
+            case EntryKind::Timeline:
+                layout(e.path).timeline = &e;
+                break;
+            case EntryKind::Node: {
+                NodeSpec* node = &layout(e.path).root;
+                std::istringstream steps(e.name);
+                for (std::string step; std::getline(steps, step, '/');) node = &node->child(step);
+                node->entry = &e;
+                break;
+            }
+        }
+    }
+
+    std::set<std::string> textures;
+    for (const auto& plist : sheetOrder) {
+        auto& frames = sheets[plist];
+        // Frame names are unique within a sheet; the first mention decides size and colour.
+        std::set<std::string> names;
+        frames.erase(std::remove_if(frames.begin(), frames.end(),
+                                    [&](const SheetFrame& f) { return !names.insert(f.name).second; }),
+                     frames.end());
+        const Size2 texture = packFrames(frames);
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(texture.w) * texture.h, 0);
+        for (const auto& f : frames) {
+            const auto picture = flatPicture(f.size, f.colour);
+            for (int y = 0; y < f.size.h; ++y)
+                std::copy_n(picture.begin() + static_cast<std::ptrdiff_t>(y) * f.size.w, f.size.w,
+                            pixels.begin() + static_cast<std::ptrdiff_t>(f.y + y) * texture.w + f.x);
+        }
+        const std::string texturePath = withPng(plist);
+        textures.insert(texturePath);
+        const std::string textureName = texturePath.substr(texturePath.find_last_of('/') + 1);
+        writeFile(target(plist), sheetPlist(frames, textureName, texture), summary);
+        writeFile(target(plist).parent_path() / textureName, encodePng(texture.w, texture.h, pixels), summary);
+    }
+    for (const Entry* e : images) {
+        if (textures.count(e->path)) continue;  // a sheet's texture, written with its sheet
+        const Size2 size = sizeAttr(*e, {64, 64});
+        writeFile(target(e->path), encodePng(size.w, size.h, flatPicture(size, colourOf(*e, e->path))), summary);
+    }
+    for (const auto& path : animationOrder) writeFile(target(path), animationJson(animationFiles[path]), summary);
+    for (const auto& path : layoutOrder) writeFile(target(path), layoutJson(layouts[path]), summary);
+    return summary;
+}
+
+}  // namespace assets
