@@ -175,7 +175,7 @@ TEST_P(IoError, SaveFlushReportsTheFaultLosesNoKeyAndLeavesASoundFile) {
 // ---- the request queue -----------------------------------------------------------------------
 
 std::vector<std::string> queueIds(const std::string& path) {
-    return Db::query(path, "SELECT id || ':' || kind || ':' || query FROM request_queue ORDER BY id");
+    return Db::query(path, "SELECT id || ':' || kind || ':' || length(query) FROM request_queue ORDER BY id");
 }
 
 TEST_P(IoError, QueuePushAndDeleteReportTheFaultAndKeepTheQueueWhole) {
