@@ -18,6 +18,10 @@ namespace {
 const std::string kInt = "int";
 const std::string kText = "text";
 
+// The largest exponent a stored big value may have: far beyond the largest amount the game
+// names (10^636), small enough to compute at once.
+constexpr std::int32_t kMaxBigExponent = 1000;
+
 void postAchievementNotice() {
     if (EventManager* bus = EventManager::getInstance())
         bus->sendEvent(std::make_shared<AchievementNoticeUpdateEvent>());
@@ -124,9 +128,14 @@ SaveDataManager::BigInt SaveDataManager::get(const std::string& key, const BigIn
         if (!hasExponent) engine::log("%s is not exist.", exponentKey.c_str());
         const std::int32_t mantissa = hasMantissa ? mantissaRow->column_int("value") : 0;
         const std::int32_t exponent = hasExponent ? exponentRow->column_int("value") : 0;
-        BigInt value = decodeBig(mantissa, exponent);
-        bigCache[key] = value;
-        return value;
+        if (exponent <= kMaxBigExponent) {
+            BigInt value = decodeBig(mantissa, exponent);
+            bigCache[key] = value;
+            return value;
+        }
+        // No value of the game comes near this; a damaged or doctored file would otherwise make
+        // the read compute a number of billions of digits. Such a pair reads as absent.
+        engine::log("%s holds an exponent out of range: %d", exponentKey.c_str(), exponent);
     }
     if (method == READ_CACHED) bigCache[key] = defaultValue;
     if (method == READ_OR_CREATE) set(key, defaultValue);
