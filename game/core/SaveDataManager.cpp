@@ -420,7 +420,12 @@ void SaveDataManager::setTimePoint(const std::string& key, TimePoint point) {
 }
 
 SaveDataManager::TimePoint SaveDataManager::getTimePoint(const std::string& key) {
-    return TimePoint(std::chrono::seconds(getInt64(key, SaveKeys::DEFAULT_TIME)));
+    // A time point holds nanoseconds, so it spans a few hundred years around 1970; a stored value
+    // beyond that (a damaged file) is held at the edge instead of overflowing.
+    constexpr std::int64_t limit =
+        std::chrono::duration_cast<std::chrono::seconds>(TimePoint::duration::max()).count() - 1;
+    const std::int64_t seconds = std::clamp<std::int64_t>(getInt64(key, SaveKeys::DEFAULT_TIME), -limit, limit);
+    return TimePoint(std::chrono::seconds(seconds));
 }
 
 void SaveDataManager::setBackGroundStartTime() {

@@ -9,7 +9,7 @@
 
 namespace fuzz {
 
-// A folder of this process under the system's temp folder, made on first use.
+// A folder of this process (in /dev/shm where there is one, else the temp folder), made on first use.
 const std::filesystem::path& scratch();
 
 // Writes the bytes to the path, replacing the file.
