@@ -40,8 +40,9 @@ TEST(ExitCrashChild, WritesWithoutCommitAndExits) {
     if (newDatabase) db->prepare("CREATE TABLE t (v TEXT)")->exec();
     if (bigWrite) {
         sqlite3_exec(db->handle(), "PRAGMA cache_size = 10", nullptr, nullptr, nullptr);
-        db->prepare("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)"
-                    " INSERT INTO t SELECT hex(randomblob(100)) FROM n")
+        db->prepare(
+              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)"
+              " INSERT INTO t SELECT hex(randomblob(100)) FROM n")
             ->exec();
     } else {
         db->prepare("INSERT INTO t VALUES ('uncommitted')")->exec();

@@ -13,9 +13,9 @@ const std::filesystem::path& scratch() {
         // Memory-backed when the system has it: the store's commits sync, and a disk sync per input
         // would slow the search a hundredfold.
         std::error_code error;
-        const std::filesystem::path base =
-            std::filesystem::is_directory("/dev/shm", error) ? std::filesystem::path("/dev/shm")
-                                                             : std::filesystem::temp_directory_path();
+        const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", error)
+                                               ? std::filesystem::path("/dev/shm")
+                                               : std::filesystem::temp_directory_path();
         std::string pattern = (base / "kvlma-fuzz-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) std::abort();
         auto* made = new std::filesystem::path(pattern);

@@ -65,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Reader in{data, size};
     std::uint8_t table = 0, type = 0, keyLength = 0, valueLength = 0;
     std::string key, value;
-    while (in.byte(table) && in.byte(type) && in.byte(keyLength) && in.take(keyLength, key) &&
-           in.byte(valueLength) && in.take(valueLength, value)) {
+    while (in.byte(table) && in.byte(type) && in.byte(keyLength) && in.take(keyLength, key) && in.byte(valueLength) &&
+           in.take(valueLength, value)) {
         sqlite3_stmt* stmt = nullptr;
         sqlite3_prepare_v2(db,
                            table == 0 ? "INSERT OR REPLACE INTO savedata_int VALUES (?, ?)"
