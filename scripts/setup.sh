@@ -8,6 +8,7 @@ packages=(
   rapidjson-dev picojson-dev libzip-dev libtinyxml2-dev libpng-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zip unzip
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -98,12 +98,15 @@ sqlite3_int64 realSize(CodecFile* f) {
     return size;
 }
 
+// What the page size is read from: the encrypted page-1 header's first bytes.
+constexpr int kHeaderBytes = 32;
+
 // Finds the page size of a keyed database from its first bytes; stays 0 for an empty file and for
 // a key that does not open it.
 void learnPageSize(CodecFile* f) {
     if (!f->codec.enabled || f->codec.pageSize != 0) return;
-    unsigned char head[32];
-    if (realSize(f) < static_cast<sqlite3_int64>(sizeof head)) return;
+    unsigned char head[kHeaderBytes];
+    if (realSize(f) < kHeaderBytes) return;
     if (realRead(f, head, sizeof head, 0) != SQLITE_OK) return;
     f->codec.pageSize = sqlcodec::pageSizeOfEncrypted(f->codec.key, head);
 }
@@ -166,7 +169,14 @@ int readDatabase(CodecFile* f, void* buffer, int amount, sqlite3_int64 offset) {
 int writeDatabase(CodecFile* f, const void* buffer, int amount, sqlite3_int64 offset) {
     // Page 1 carries the page size; a new database (or a changed page size) learns it here.
     if (offset == 0 && isPageSize(amount)) f->codec.pageSize = static_cast<std::size_t>(amount);
-    const std::size_t ps = databasePageSize(f);
+    std::size_t ps = databasePageSize(f);
+    // A transaction bigger than the page cache spills pages before its commit, and on a new
+    // database that is before page 1 has ever been written. SQLite writes whole pages only, so
+    // while the file holds no header yet the write's size is the page size.
+    if (ps == 0 && isPageSize(amount) && offset % amount == 0 && realSize(f) < kHeaderBytes) {
+        f->codec.pageSize = static_cast<std::size_t>(amount);
+        ps = f->codec.pageSize;
+    }
     const auto pageBytes = static_cast<sqlite3_int64>(ps);
     if (ps == 0 || amount % static_cast<int>(ps) != 0 || offset % pageBytes != 0) return SQLITE_IOERR_WRITE;
     f->cipherBuffer.resize(ps);

@@ -1,5 +1,6 @@
 #include "sqlcodec/PageCipher.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <cstring>
@@ -7,6 +8,13 @@
 
 namespace sqlcodec {
 namespace {
+
+// The codec encrypts and decrypts until the very end of the process: a connection closed by an exit
+// handler or a static destructor rolls its transaction back through the codec. OpenSSL's own exit
+// handler would tear the library down before that, so it is never registered: this runs while the
+// program loads, before anything else can start OpenSSL with its defaults. What OpenSSL holds is
+// given back to the system with the rest of the process.
+[[maybe_unused]] const int kCryptoKeptToTheEnd = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
 
 constexpr std::uint8_t kPad[32] = {0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 0x8A, 0x41, 0x64, 0x00, 0x4E,
                                    0x56, 0xFF, 0xFA, 0x01, 0x08, 0x2E, 0x2E, 0x00, 0xB6, 0xD0, 0x68,

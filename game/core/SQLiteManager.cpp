@@ -1,10 +1,10 @@
 #include "game/core/SQLiteManager.h"
 
 SQLiteManager* SQLiteManager::getInstance() {
-    // Created on first use and kept to the very end. Closing the connections after main returns
-    // would roll back their open transactions through the codec after the crypto library may
-    // already have shut down; left open, each transaction is discarded all the same (its journal
-    // is rolled back at the next open).
+    // Created on first use and kept to the very end: nothing of it runs after main in an order we
+    // don't control. Each open transaction is discarded all the same (a journal it left is rolled
+    // back at the next open). A connection that is closed at exit anyway (by an exit handler or a
+    // static) rolls back safely too: the codec keeps the crypto library up to the end.
     static SQLiteManager* instance = new SQLiteManager();
     return instance;
 }

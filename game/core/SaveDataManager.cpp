@@ -18,6 +18,10 @@ namespace {
 const std::string kInt = "int";
 const std::string kText = "text";
 
+// The largest exponent a stored big value may have: far beyond the largest amount the game
+// names (10^636), small enough to compute at once.
+constexpr std::int32_t kMaxBigExponent = 1000;
+
 void postAchievementNotice() {
     if (EventManager* bus = EventManager::getInstance())
         bus->sendEvent(std::make_shared<AchievementNoticeUpdateEvent>());
@@ -124,9 +128,14 @@ SaveDataManager::BigInt SaveDataManager::get(const std::string& key, const BigIn
         if (!hasExponent) engine::log("%s is not exist.", exponentKey.c_str());
         const std::int32_t mantissa = hasMantissa ? mantissaRow->column_int("value") : 0;
         const std::int32_t exponent = hasExponent ? exponentRow->column_int("value") : 0;
-        BigInt value = decodeBig(mantissa, exponent);
-        bigCache[key] = value;
-        return value;
+        if (exponent <= kMaxBigExponent) {
+            BigInt value = decodeBig(mantissa, exponent);
+            bigCache[key] = value;
+            return value;
+        }
+        // No value of the game comes near this; a damaged or doctored file would otherwise make
+        // the read compute a number of billions of digits. Such a pair reads as absent.
+        engine::log("%s holds an exponent out of range: %d", exponentKey.c_str(), exponent);
     }
     if (method == READ_CACHED) bigCache[key] = defaultValue;
     if (method == READ_OR_CREATE) set(key, defaultValue);
@@ -411,7 +420,12 @@ void SaveDataManager::setTimePoint(const std::string& key, TimePoint point) {
 }
 
 SaveDataManager::TimePoint SaveDataManager::getTimePoint(const std::string& key) {
-    return TimePoint(std::chrono::seconds(getInt64(key, SaveKeys::DEFAULT_TIME)));
+    // A time point holds nanoseconds, so it spans a few hundred years around 1970; a stored value
+    // beyond that (a damaged file) is held at the edge instead of overflowing.
+    constexpr std::int64_t limit =
+        std::chrono::duration_cast<std::chrono::seconds>(TimePoint::duration::max()).count() - 1;
+    const std::int64_t seconds = std::clamp<std::int64_t>(getInt64(key, SaveKeys::DEFAULT_TIME), -limit, limit);
+    return TimePoint(std::chrono::seconds(seconds));
 }
 
 void SaveDataManager::setBackGroundStartTime() {

@@ -2,6 +2,8 @@
 #include <picojson.h>
 #include <rapidjson/document.h>
 
+#include <functional>
+
 #include "engine/base/Log.h"
 #include "game/core/SaveDataManager.h"
 #include "game/online/KvlAPI.h"
@@ -40,14 +42,36 @@ RequestQueueMap fromJson(const std::string& text) {
     return map;
 }
 
-// A queue write that does not reach the file is a lost server request: say so.
-void commitOrThrow(SQLite& db) {
+// A queue write that does not reach the file is a lost server request: say so. But a COMMIT can
+// fail after the change became durable (a failed sync of the emptied journal, say): reporting that
+// as a failure would make the caller send the request twice, or never delete it. So after a failed
+// COMMIT the transaction is rolled back if still open, and landed() asks the file itself (a hot
+// journal left behind is rolled back by that read first); only a change that is not there throws.
+void commitOrThrow(SQLite& db, const std::function<bool(SQLite&)>& landed) {
     if (!db.isInTransaction()) return;
-    if (db.commit() != SQLITE_OK) {
-        const std::string message = db.errorMessage();
-        engine::log("%s", message.c_str());
-        throw SQLiteError(message);
+    if (db.commit() == SQLITE_OK) return;
+    const std::string message = db.errorMessage();
+    if (sqlite3_get_autocommit(db.handle()) == 0) db.rollback();
+    bool done = false;
+    try {
+        done = landed(db);
+    } catch (const SQLiteError&) {
+        done = false;
     }
+    if (done) {
+        engine::log("request queue: the commit reported \"%s\" but the change is in the file", message.c_str());
+        return;
+    }
+    engine::log("%s", message.c_str());
+    throw SQLiteError(message);
+}
+
+bool rowExists(SQLite& db, std::int64_t id) {
+    auto stmt = db.prepare("SELECT count(*) AS n FROM request_queue WHERE id = ?");
+    stmt->bind_index(stmt->nextBindIndex++, id);
+    stmt->nextBindIndex = 1;
+    stmt->exec();
+    return stmt->column_int64("n") != 0;
 }
 
 }  // namespace
@@ -72,7 +96,8 @@ void SaveDataManager::pushRequestQueue(const std::string& kind, const std::strin
     stmt->nextBindIndex = 1;
     stmt->exec();
     stmt.reset();
-    commitOrThrow(*db);
+    const std::int64_t id = sqlite3_last_insert_rowid(db->handle());
+    commitOrThrow(*db, [id](SQLite& check) { return rowExists(check, id); });
 }
 
 std::optional<RequestQueueEntry> SaveDataManager::getFirstRequestQueue() {
@@ -92,6 +117,6 @@ void SaveDataManager::deleteRequestQueue(std::int64_t id) {
     stmt->nextBindIndex = 1;
     stmt->exec();
     stmt.reset();
-    commitOrThrow(*db);
+    commitOrThrow(*db, [id](SQLite& check) { return !rowExists(check, id); });
     if (!db->isInTransaction()) db->begin();
 }
