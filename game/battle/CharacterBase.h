@@ -37,4 +37,7 @@ public:
     virtual void die() = 0;
     // A landed shot of this character dealt `damage` at `when` (for the real DPS figures).
     virtual void gaveDamageListener(TimePoint when, boost::multiprecision::cpp_int damage) = 0;
+
+    // True for enemies, which projectiles treat apart (damage numbers, effect depths).
+    virtual bool isEnemy() const { return false; }
 };
