@@ -16,8 +16,7 @@ bool Bullet::init() { return engine::Sprite::init(); }
 
 bool Bullet::setting(int id, std::weak_ptr<CharacterBase> shooter_, std::weak_ptr<CharacterBase> target_,
                      bool critical_, bool tapShot_) {
-    if (!settingFirst(id, std::move(shooter_), std::move(target_), critical_, tapShot_, engine::Vec2(0.0f, 0.0f),
-                      1.0f))
+    if (!settingFirst(id, std::move(shooter_), std::move(target_), critical_, tapShot_, engine::Vec2(0.0f, 0.0f), 1.0f))
         return false;
     play();
     return true;
@@ -50,7 +49,6 @@ void Bullet::update(float dt) {
         callback(damage);
     }
     std::optional<int> depth;
-    if (aimed->isEnemy())
-        depth = static_cast<int>(engine::Director::getInstance()->getVisibleSize().height * 0.5f);
+    if (aimed->isEnemy()) depth = static_cast<int>(engine::Director::getInstance()->getVisibleSize().height * 0.5f);
     playHitEffect(aimed->getScale(), depth);
 }

@@ -47,8 +47,7 @@ bool SpriteBullet::init() { return engine::Sprite::init(); }
 
 bool SpriteBullet::setting(int, std::weak_ptr<CharacterBase> shooter_, std::weak_ptr<CharacterBase> target_,
                            bool critical_, bool tapShot_) {
-    if (!settingFirst(0, std::move(shooter_), std::move(target_), critical_, tapShot_, engine::Vec2(0.0f, 0.0f),
-                      1.0f))
+    if (!settingFirst(0, std::move(shooter_), std::move(target_), critical_, tapShot_, engine::Vec2(0.0f, 0.0f), 1.0f))
         return false;
     std::shared_ptr<CharacterBase> from = shooter.lock();
     CharacterBase::Position start = from ? from->getAttackPosition() : std::nullopt;

@@ -20,7 +20,7 @@ TEST_F(CharacterTest, IdleAnimationStepsByHandAtTheFrameInterval) {
         int to;
     };
     const Case cases[] = {
-        {1.0f / 30.0f, "ani_chara_test/wait_0", 39, 1}, {1.0f / 15.0f, "ani_chara_test/wait_0", 37, 1},
+        {1.0f / 30.0f, "ani_chara_test/wait_0", 39, 1},  {1.0f / 15.0f, "ani_chara_test/wait_0", 37, 1},
         {1.0f / 30.0f, "ani_chara_test/wait_0", 10, 12}, {1.0f / 15.0f, "ani_chara_test/wait_0", 35, 39},
         {1.0f / 60.0f, "ani_chara_test/wait_0", 39, 0},  {1.0f / 30.0f, "ani_chara_test/still", 0, 0},
     };
