@@ -6,7 +6,9 @@
 #include "engine/base/Clock.h"
 #include "engine/base/Log.h"
 #include "engine/input/Touch.h"
+#include "game/battle/AreaBullet.h"
 #include "game/battle/PlayerAchievement.h"
+#include "game/battle/PlayerSkillManager.h"
 #include "game/battle/WorldStateMachine.h"
 #include "game/core/Define.h"
 #include "game/core/EventManager.h"
@@ -227,8 +229,18 @@ World::BigInt World::getNpcTotalDps() {
 }
 
 void World::attackSkill() {
-    // The area bullet needs the player and enemy managers and the projectiles; not wired yet.
-    engine::log("World: the area attack has no player and enemy managers to act on yet");
+    const std::vector<PlayerSkillEntity> skills = PlayerSkillManager::getInstance()->getSkillEntities();
+    const auto skill = std::find_if(skills.begin(), skills.end(), [](const PlayerSkillEntity& entity) {
+        return entity.skill_id == PlayerSkillManager::SKILL_AREA_ATTACK;
+    });
+    if (skill == skills.end()) return;
+    // The shot leaves from the player character, which comes with the player manager; the world holds
+    // none yet, so the shooter is empty and no bullet is made (as when there is no player).
+    std::weak_ptr<CharacterBase> shooter;
+    AreaBullet* bullet = AreaBullet::create(
+        5000 + skill->level, shooter, engine::Vec2(Define::player_area_bullet_x, Define::player_area_bullet_y),
+        std::weak_ptr<WorldEnemies>(managers.enemy), false, false, skill->effect);
+    if (bullet) addNode(bullet, Define::ZORDER_BULLET);
 }
 
 void World::useHealSkill() {
