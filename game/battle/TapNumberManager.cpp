@@ -15,8 +15,7 @@ void postUiOnOff(bool isOn) {
 }
 
 double nanosOf(const TapNumberManager::TimePoint& point) {
-    return static_cast<double>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(point.time_since_epoch()).count());
+    return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(point.time_since_epoch()).count());
 }
 
 }  // namespace

@@ -31,13 +31,12 @@ constexpr int kMinimumAwaySeconds = 59;  // this long away or less earns nothing
 int savedLevel() { return SaveDataManager::getInstance()->get("level", 1); }
 
 // Touches count only while they are enabled and no pause is active.
-bool touchesAllowed(const World& world) {
-    return world.touchEnabled && !TimeManager::getInstance()->isPaused();
-}
+bool touchesAllowed(const World& world) { return world.touchEnabled && !TimeManager::getInstance()->isPaused(); }
 
 }  // namespace
 
-World::World() : stateMachine(std::make_unique<WorldStateMachine>()), tapNumberManager(std::make_shared<TapNumberManager>()) {
+World::World()
+    : stateMachine(std::make_unique<WorldStateMachine>()), tapNumberManager(std::make_shared<TapNumberManager>()) {
     startMeasureTotalPlayingTime();
 }
 
@@ -237,9 +236,9 @@ void World::attackSkill() {
     // The shot leaves from the player character, which comes with the player manager; the world holds
     // none yet, so the shooter is empty and no bullet is made (as when there is no player).
     std::weak_ptr<CharacterBase> shooter;
-    AreaBullet* bullet = AreaBullet::create(
-        5000 + skill->level, shooter, engine::Vec2(Define::player_area_bullet_x, Define::player_area_bullet_y),
-        std::weak_ptr<WorldEnemies>(managers.enemy), false, false, skill->effect);
+    AreaBullet* bullet = AreaBullet::create(5000 + skill->level, shooter,
+                                            engine::Vec2(Define::player_area_bullet_x, Define::player_area_bullet_y),
+                                            std::weak_ptr<WorldEnemies>(managers.enemy), false, false, skill->effect);
     if (bullet) addNode(bullet, Define::ZORDER_BULLET);
 }
 
@@ -264,8 +263,7 @@ void World::setTotalPlayingTime() {
 void World::processingBackground() {
     Util::updateNow();
     auto* save = SaveDataManager::getInstance();
-    const double start =
-        std::chrono::duration<double>(save->getBackGroundStartTime().time_since_epoch()).count();
+    const double start = std::chrono::duration<double>(save->getBackGroundStartTime().time_since_epoch()).count();
     save->setBackGroundStartTime();
     if (start <= 0) return;
     const auto away = static_cast<std::int64_t>(Util::now() - start);
@@ -275,9 +273,8 @@ void World::processingBackground() {
     if (gold > 0) {
         // Run by the game scene outside the battle step. The offline-gold popup that offers and credits
         // the gold is a screen of its own that is not built yet: until then the action only logs it.
-        uiActionQueue.push_back([gold]() {
-            engine::log("World: offline gold %s waits for its popup", gold.str().c_str());
-        });
+        uiActionQueue.push_back(
+            [gold]() { engine::log("World: offline gold %s waits for its popup", gold.str().c_str()); });
     }
     sendBackgroundGoldPush();
 }

@@ -2,8 +2,10 @@
 
 #include <memory>
 
+#include "engine/anim/Player.h"
 #include "engine/base/Log.h"
 #include "engine/base/Types.h"
+#include "game/battle/PlayerSkillManager.h"
 #include "game/battle/World.h"
 #include "game/core/Define.h"
 #include "game/core/EventManager.h"
@@ -13,8 +15,6 @@
 #include "game/core/Util.h"
 #include "game/core/events/WorldEvents.h"
 #include "game/core/models/LevelModel.h"
-#include "game/battle/PlayerSkillManager.h"
-#include "engine/anim/Player.h"
 #include "game/online/AnalyticsManager.h"
 #include "game/online/KvlAPI.h"
 
@@ -180,7 +180,8 @@ void WorldStateNextStage::onFrame(float dt) {
         if (level) {
             SoundManager::getInstance()->playSE(level->se_boss_appear, false);
             // A warning file that is no SpriteStudio file gives no player: the warning is skipped.
-            if (ss::Player* warning = Util::createSSPlayer(level->boss_event_resource, level->boss_event_name, 1, true)) {
+            if (ss::Player* warning =
+                    Util::createSSPlayer(level->boss_event_resource, level->boss_event_name, 1, true)) {
                 warning->setPosition(engine::Vec2(270.0f, 480.0f));
                 if (std::shared_ptr<World> world = World::getInstance().lock())
                     world->addNode(warning, Define::ZORDER_BOSS_EVENT);

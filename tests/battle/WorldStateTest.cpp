@@ -75,7 +75,8 @@ TEST_F(WorldStateTest, WaitsBeforeEachGroupLastTheirFrameCounts) {
     world->onFrame(kFrame);
     ASSERT_EQ(stateName(), "WorldStateNextStage");
     EXPECT_EQ(stage(), 11);
-    EXPECT_FLOAT_EQ(std::static_pointer_cast<WorldStateNextStage>(world->getStateMachine().getState())->getDelay(), 1.8f);
+    EXPECT_FLOAT_EQ(std::static_pointer_cast<WorldStateNextStage>(world->getStateMachine().getState())->getDelay(),
+                    1.8f);
     EXPECT_EQ(framesUntilStateChanges(), 55);
     EXPECT_EQ(stateName(), "WorldStateBoss");
     EXPECT_TRUE(world->isInBossStage());
@@ -223,4 +224,41 @@ TEST_F(WorldStateTest, StatesDoNothingOnceTheWorldIsGone) {
     EXPECT_FALSE(normal->onTouchBegan(&touch));
     normal->onFrame(kFrame);
     normal->nextStage();  // not installed: no hand-over
+}
+
+TEST_F(WorldStateTest, TheFrameThatBeatsTheGroupStillStepsSupplyAfterTheHandOver) {
+    world->run();
+    framesUntilStateChanges();
+    supply->logFrames = true;
+    gold->logFrames = true;
+    take();
+    enemy->groupDead = true;
+    world->onFrame(kFrame);
+    EXPECT_EQ(stateName(), "WorldStateNextStage");
+    // The normal state was replaced by the group's death, yet its frame ran on through locals.
+    EXPECT_EQ(take(), (std::vector<std::string>{"gold frame", "enemy removeAll", "supply frame"}));
+}
+
+TEST_F(WorldStateTest, AWaitRunsOutDuringAPauseAndTheNewStageStandsStill) {
+    world->run();
+    TimeManager::getInstance()->pause(PAUSE_NEXT_WORLD);
+    supply->logFrames = true;
+    EXPECT_EQ(framesUntilStateChanges(), 3);
+    EXPECT_EQ(stateName(), "WorldStateNormal");
+    take();
+    world->onFrame(kFrame);
+    EXPECT_TRUE(take().empty());
+    TimeManager::getInstance()->unpause(PAUSE_NEXT_WORLD);
+    world->onFrame(kFrame);
+    EXPECT_EQ(take(), (std::vector<std::string>{"supply frame"}));
+}
+
+TEST_F(WorldStateTest, ABossWarningThatIsNoSpriteStudioFileIsSkipped) {
+    int added = 0;
+    world->setNodeAddedListener([&](engine::Node*, int) { ++added; });
+    save()->set("stage", 11);  // level 1's warning is "warning.png"
+    world->run();
+    EXPECT_EQ(framesUntilStateChanges(), 55);
+    EXPECT_EQ(stateName(), "WorldStateBoss");
+    EXPECT_EQ(added, 0);
 }

@@ -142,8 +142,7 @@ TEST_P(WorldOfflineGoldTest, AwayTimeBecomesOfflineGold) {
     }
     EXPECT_EQ(activity->scheduledNotifications().count(1), c.rescheduled ? 1u : 0u);
     // The start time is stored as now in every case.
-    const double stored =
-        std::chrono::duration<double>(save()->getBackGroundStartTime().time_since_epoch()).count();
+    const double stored = std::chrono::duration<double>(save()->getBackGroundStartTime().time_since_epoch()).count();
     EXPECT_NEAR(stored, nowSeconds(), 1.0);
 }
 
@@ -151,8 +150,8 @@ INSTANTIATE_TEST_SUITE_P(Table, WorldOfflineGoldTest,
                          ::testing::Values(OfflineCase{"NoStartTime", 0, 0, 1, -1, false},
                                            OfflineCase{"FiftyNineSeconds", 59.9, 0, 1, -1, false},
                                            OfflineCase{"SixtySeconds", 60, 5, 1, 60 * 50 / 100 + 5, true},
-                                           OfflineCase{"ThirtyHoursIsCappedAtADay", 30 * 3600, 0, 1,
-                                                       86400 * 50 / 100, true},
+                                           OfflineCase{"ThirtyHoursIsCappedAtADay", 30 * 3600, 0, 1, 86400 * 50 / 100,
+                                                       true},
                                            OfflineCase{"ZeroGoldShowsNoPopup", 60, 0, 3, -1, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -166,9 +165,8 @@ TEST_F(WorldTest, TheNotificationAnnouncesADayOfGoldAtTheCurrentLevel) {
 
 TEST_F(WorldTest, ListenersAreCalledByRunAndTheJumps) {
     std::vector<std::string> calls;
-    world->setNewLevelListener([&](int level, int stage) {
-        calls.push_back("level " + std::to_string(level) + "/" + std::to_string(stage));
-    });
+    world->setNewLevelListener(
+        [&](int level, int stage) { calls.push_back("level " + std::to_string(level) + "/" + std::to_string(stage)); });
     world->setNewWorldListener([&](const std::string& bg, const std::string& bgm) { calls.push_back(bg + " " + bgm); });
     world->setStartBossStageListener([&] { calls.push_back("boss start"); });
     world->setEndBossStageListener([&](bool escaped) { calls.push_back(escaped ? "escaped" : "beaten"); });

@@ -57,8 +57,12 @@ public:
             if (id == touch->getId()) return true;
         return false;
     }
-    void onTouchMoved(engine::Touch* touch) override { log->push_back("enemy moved " + std::to_string(touch->getId())); }
-    void onTouchEnded(engine::Touch* touch) override { log->push_back("enemy ended " + std::to_string(touch->getId())); }
+    void onTouchMoved(engine::Touch* touch) override {
+        log->push_back("enemy moved " + std::to_string(touch->getId()));
+    }
+    void onTouchEnded(engine::Touch* touch) override {
+        log->push_back("enemy ended " + std::to_string(touch->getId()));
+    }
     bool isEnemyGroupAllDied() override { return groupDead; }
     void removeAllEnemys() override { log->push_back("enemy removeAll"); }
     void spawnEnemyGroup(bool boss) override {
