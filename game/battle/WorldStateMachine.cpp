@@ -1,0 +1,3 @@
+#include "game/battle/WorldStateMachine.h"
+
+WorldStateMachine::WorldStateMachine() { machine.setState(std::make_shared<WorldStateNone>()); }
