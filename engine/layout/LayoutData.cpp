@@ -20,6 +20,23 @@ using rapidjson::Value;
 
 constexpr int kMaxDepth = 64;
 
+// Is `s` well-formed UTF-8 (every lead byte followed by its continuation bytes, nothing stray)?
+bool isUtf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto lead = static_cast<unsigned char>(s[i]);
+        const std::size_t length = lead < 0x80           ? 1
+                                   : (lead >> 5) == 0x6  ? 2
+                                   : (lead >> 4) == 0xE  ? 3
+                                   : (lead >> 3) == 0x1E ? 4
+                                                         : 0;
+        if (length == 0 || i + length > s.size()) return false;
+        for (std::size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += length;
+    }
+    return true;
+}
+
 struct LayoutError {
     std::string message;
 };
@@ -47,8 +64,8 @@ const TypeInfo kTypes[] = {
     {LayoutNodeType::Text, "text", true, false, {0.5f, 0.5f},
      {WIDGET_KEYS, "text", "font", "fontSize", "textColor", "hAlign", "vAlign", "textArea"}},
     {LayoutNodeType::TextField, "textField", true, true, {0.5f, 0.5f},
-     {WIDGET_KEYS, "text", "placeholder", "font", "fontSize", "textColor", "placeholderColor", "maxLength", "hAlign",
-      "vAlign", "textArea"}},
+     {WIDGET_KEYS, "text", "placeholder", "font", "fontSize", "textColor", "placeholderColor", "maxLength",
+      "allowedCharacters", "hAlign", "vAlign", "textArea"}},
     {LayoutNodeType::Image, "image", true, false, {0.5f, 0.5f}, {WIDGET_KEYS, IMAGE_KEYS}},
     {LayoutNodeType::LoadingBar, "loadingBar", true, false, {0.5f, 0.5f},
      {WIDGET_KEYS, IMAGE_KEYS, "percent", "direction"}},
@@ -294,6 +311,8 @@ void parseWidget(const Fields& f, const TypeInfo& info, LayoutWidgetData& w) {
     w.placeholder = f.string("placeholder");
     if (auto c = f.color4("placeholderColor")) w.placeholderColor = *c;
     w.maxLength = f.integer("maxLength", 0, 0);
+    w.allowedCharacters = f.string("allowedCharacters");
+    if (!isUtf8(w.allowedCharacters)) f.fail("\"allowedCharacters\" must be UTF-8 text");
 
     w.percent = f.number("percent", 100);
     if (w.percent < 0 || w.percent > 100) f.fail("\"percent\" must lie between 0 and 100");
