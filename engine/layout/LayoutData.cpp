@@ -1,7 +1,6 @@
 #include "engine/layout/LayoutData.h"
 
 #include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +9,7 @@
 #include <set>
 #include <string_view>
 
-#include "engine/base/FileUtils.h"
+#include "engine/base/DataFile.h"
 
 namespace engine {
 
@@ -550,14 +549,7 @@ const LayoutNodeData* LayoutData::findNode(const std::string& name) const { retu
 
 std::optional<LayoutData> LayoutData::parse(const std::string& json, const std::string& source, std::string* error) {
     rapidjson::Document doc;
-    // Iterative parsing keeps a hostile nesting depth off the stack; comments help hand-written files.
-    doc.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseCommentsFlag>(json.data(), json.size());
-    if (doc.HasParseError()) {
-        if (error)
-            *error = source + ": not valid JSON at offset " + std::to_string(doc.GetErrorOffset()) + " (" +
-                     rapidjson::GetParseError_En(doc.GetParseError()) + ")";
-        return std::nullopt;
-    }
+    if (!parseJsonDocument(doc, json, source, error)) return std::nullopt;
     try {
         Fields top(doc, source);
         if (!doc.IsObject()) top.fail("a layout must be a JSON object");
@@ -588,12 +580,8 @@ std::optional<LayoutData> LayoutData::parse(const std::string& json, const std::
 }
 
 std::optional<LayoutData> LayoutData::parseFile(const std::string& filename, std::string* error) {
-    const std::string path = FileUtils::getInstance()->fullPathForFilename(filename);
-    const auto bytes = path.empty() ? std::nullopt : FileUtils::getInstance()->readFile(path);
-    if (!bytes) {
-        if (error) *error = filename + ": file not found";
-        return std::nullopt;
-    }
+    const auto bytes = readDataFile(filename, error);
+    if (!bytes) return std::nullopt;
     return parse(*bytes, filename, error);
 }
 
