@@ -1,7 +1,6 @@
 #include "engine/anim/AnimationData.h"
 
 #include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +8,7 @@
 #include <set>
 #include <string_view>
 
-#include "engine/base/FileUtils.h"
+#include "engine/base/DataFile.h"
 
 namespace ss {
 
@@ -186,13 +185,7 @@ bool splitAnimationName(const std::string& packAndAnimation, std::string& pack, 
 std::optional<AnimationFileData> AnimationFileData::parse(const std::string& json, const std::string& source,
                                                           std::string* error) {
     rapidjson::Document doc;
-    doc.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseCommentsFlag>(json.data(), json.size());
-    if (doc.HasParseError()) {
-        if (error)
-            *error = source + ": not valid JSON at offset " + std::to_string(doc.GetErrorOffset()) + " (" +
-                     rapidjson::GetParseError_En(doc.GetParseError()) + ")";
-        return std::nullopt;
-    }
+    if (!engine::parseJsonDocument(doc, json, source, error)) return std::nullopt;
     try {
         if (!doc.IsObject()) fail(source, "an animation file must be a JSON object");
         onlyKeys(doc, {"format", "version", "packs"}, source);
@@ -219,13 +212,8 @@ std::optional<AnimationFileData> AnimationFileData::parse(const std::string& jso
 }
 
 std::optional<AnimationFileData> AnimationFileData::parseFile(const std::string& filename, std::string* error) {
-    auto* files = engine::FileUtils::getInstance();
-    const std::string path = files->fullPathForFilename(filename);
-    const auto bytes = path.empty() ? std::nullopt : files->readFile(path);
-    if (!bytes) {
-        if (error) *error = filename + ": file not found";
-        return std::nullopt;
-    }
+    const auto bytes = engine::readDataFile(filename, error);
+    if (!bytes) return std::nullopt;
     return parse(*bytes, filename, error);
 }
 

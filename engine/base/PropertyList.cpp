@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "engine/base/FileUtils.h"
+#include "engine/base/DataFile.h"
 
 namespace engine {
 
@@ -259,12 +259,8 @@ std::optional<PlistValue> PropertyList::parse(std::string_view xml, const std::s
 }
 
 std::optional<PlistValue> PropertyList::parseFile(const std::string& filename, std::string* error) {
-    const std::string path = FileUtils::getInstance()->fullPathForFilename(filename);
-    const auto bytes = path.empty() ? std::nullopt : FileUtils::getInstance()->readFile(path);
-    if (!bytes) {
-        if (error) *error = filename + ": file not found";
-        return std::nullopt;
-    }
+    const auto bytes = readDataFile(filename, error);
+    if (!bytes) return std::nullopt;
     return parse(*bytes, filename, error);
 }
 

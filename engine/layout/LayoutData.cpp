@@ -1,7 +1,6 @@
 #include "engine/layout/LayoutData.h"
 
 #include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +9,7 @@
 #include <set>
 #include <string_view>
 
-#include "engine/base/FileUtils.h"
+#include "engine/base/DataFile.h"
 
 namespace engine {
 
@@ -19,6 +18,23 @@ namespace {
 using rapidjson::Value;
 
 constexpr int kMaxDepth = 64;
+
+// Is `s` well-formed UTF-8 (every lead byte followed by its continuation bytes, nothing stray)?
+bool isUtf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto lead = static_cast<unsigned char>(s[i]);
+        const std::size_t length = lead < 0x80           ? 1
+                                   : (lead >> 5) == 0x6  ? 2
+                                   : (lead >> 4) == 0xE  ? 3
+                                   : (lead >> 3) == 0x1E ? 4
+                                                         : 0;
+        if (length == 0 || i + length > s.size()) return false;
+        for (std::size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += length;
+    }
+    return true;
+}
 
 struct LayoutError {
     std::string message;
@@ -47,8 +63,8 @@ const TypeInfo kTypes[] = {
     {LayoutNodeType::Text, "text", true, false, {0.5f, 0.5f},
      {WIDGET_KEYS, "text", "font", "fontSize", "textColor", "hAlign", "vAlign", "textArea"}},
     {LayoutNodeType::TextField, "textField", true, true, {0.5f, 0.5f},
-     {WIDGET_KEYS, "text", "placeholder", "font", "fontSize", "textColor", "placeholderColor", "maxLength", "hAlign",
-      "vAlign", "textArea"}},
+     {WIDGET_KEYS, "text", "placeholder", "font", "fontSize", "textColor", "placeholderColor", "maxLength",
+      "allowedCharacters", "hAlign", "vAlign", "textArea"}},
     {LayoutNodeType::Image, "image", true, false, {0.5f, 0.5f}, {WIDGET_KEYS, IMAGE_KEYS}},
     {LayoutNodeType::LoadingBar, "loadingBar", true, false, {0.5f, 0.5f},
      {WIDGET_KEYS, IMAGE_KEYS, "percent", "direction"}},
@@ -294,6 +310,8 @@ void parseWidget(const Fields& f, const TypeInfo& info, LayoutWidgetData& w) {
     w.placeholder = f.string("placeholder");
     if (auto c = f.color4("placeholderColor")) w.placeholderColor = *c;
     w.maxLength = f.integer("maxLength", 0, 0);
+    w.allowedCharacters = f.string("allowedCharacters");
+    if (!isUtf8(w.allowedCharacters)) f.fail("\"allowedCharacters\" must be UTF-8 text");
 
     w.percent = f.number("percent", 100);
     if (w.percent < 0 || w.percent > 100) f.fail("\"percent\" must lie between 0 and 100");
@@ -531,14 +549,7 @@ const LayoutNodeData* LayoutData::findNode(const std::string& name) const { retu
 
 std::optional<LayoutData> LayoutData::parse(const std::string& json, const std::string& source, std::string* error) {
     rapidjson::Document doc;
-    // Iterative parsing keeps a hostile nesting depth off the stack; comments help hand-written files.
-    doc.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseCommentsFlag>(json.data(), json.size());
-    if (doc.HasParseError()) {
-        if (error)
-            *error = source + ": not valid JSON at offset " + std::to_string(doc.GetErrorOffset()) + " (" +
-                     rapidjson::GetParseError_En(doc.GetParseError()) + ")";
-        return std::nullopt;
-    }
+    if (!parseJsonDocument(doc, json, source, error)) return std::nullopt;
     try {
         Fields top(doc, source);
         if (!doc.IsObject()) top.fail("a layout must be a JSON object");
@@ -569,12 +580,8 @@ std::optional<LayoutData> LayoutData::parse(const std::string& json, const std::
 }
 
 std::optional<LayoutData> LayoutData::parseFile(const std::string& filename, std::string* error) {
-    const std::string path = FileUtils::getInstance()->fullPathForFilename(filename);
-    const auto bytes = path.empty() ? std::nullopt : FileUtils::getInstance()->readFile(path);
-    if (!bytes) {
-        if (error) *error = filename + ": file not found";
-        return std::nullopt;
-    }
+    const auto bytes = readDataFile(filename, error);
+    if (!bytes) return std::nullopt;
     return parse(*bytes, filename, error);
 }
 

@@ -82,7 +82,8 @@ struct LayoutWidgetData {
     // text field
     std::string placeholder;
     Color4B placeholderColor{166, 166, 166, 255};
-    int maxLength = 0;  // 0: no limit
+    int maxLength = 0;              // 0: no limit
+    std::string allowedCharacters;  // the characters typing may enter (UTF-8); empty: every one
 
     // loading bar
     float percent = 100;

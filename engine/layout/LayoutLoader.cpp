@@ -111,6 +111,7 @@ Node* makeNode(const LayoutNodeData& d) {
             field->setPlaceHolder(w.placeholder);
             field->setPlaceHolderColor(w.placeholderColor);
             field->setMaxLength(w.maxLength);
+            field->setAllowedCharacters(w.allowedCharacters);
             field->setString(w.text);
             return field;
         }

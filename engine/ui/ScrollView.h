@@ -28,7 +28,9 @@
 // AUTOSCROLL_ENDED when a throw, a spring back or a scrollTo... has come to rest.
 //
 // Moving by touch goes through the virtual touch handlers, which subclasses may override; the move
-// handler scrolls by the touch's step since its previous location.
+// handler scrolls by the touch's step since its previous location. Touches that begin on a widget
+// inside the view (a row button) reach these handlers too, after the widget's own (see Widget), so a
+// list can be dragged from on top of its buttons.
 namespace engine::ui {
 
 class ScrollView : public Layout {
@@ -104,6 +106,8 @@ public:
     void onEnter() override;
 
 protected:
+    // Touches of the widgets inside the view move it too (see Widget).
+    bool interceptsChildTouches() const override { return true; }
     void onSizeChanged() override;
     // The lowest and highest positions of the container.
     Vec2 minPosition() const;

@@ -1,5 +1,7 @@
 #include "engine/ui/TextField.h"
 
+#include <vector>
+
 namespace engine::ui {
 namespace {
 
@@ -24,6 +26,18 @@ std::string firstCharacters(const std::string& s, std::size_t count) {
         }
     }
     return s;
+}
+
+// The UTF-8 characters of a text, each as its own string (a lead byte with its continuation bytes).
+std::vector<std::string> characters(const std::string& s) {
+    std::vector<std::string> out;
+    for (char c : s) {
+        if (isContinuation(c) && !out.empty())
+            out.back() += c;
+        else
+            out.emplace_back(1, c);
+    }
+    return out;
 }
 
 }  // namespace
@@ -62,6 +76,16 @@ void TextField::setMaxLength(int length) {
     setMaxLengthEnabled(length > 0);
 }
 
+void TextField::setAllowedCharacters(const std::string& allowed) {
+    allowed_ = allowed;
+    const std::vector<std::string> list = characters(allowed);
+    allowedSet_ = std::set<std::string>(list.begin(), list.end());
+}
+
+bool TextField::isCharacterAllowed(const std::string& character) const {
+    return allowedSet_.empty() || allowedSet_.count(character) > 0;
+}
+
 void TextField::setPasswordEnabled(bool enabled) {
     passwordEnabled_ = enabled;
     refresh();
@@ -92,8 +116,12 @@ void TextField::setFocused(bool focused) {
 
 bool TextField::insertText(const std::string& text) {
     if (!focused_ || text.empty()) return false;
+    std::string typed;
+    for (const std::string& c : characters(text))
+        if (isCharacterAllowed(c)) typed += c;
+    if (typed.empty()) return false;
     const std::string before = getString();
-    setString(before + text);
+    setString(before + typed);
     if (getString() == before) return false;
     fire(EventType::INSERT_TEXT);
     return true;

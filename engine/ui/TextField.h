@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
 
 #include "engine/ui/Text.h"
@@ -11,6 +12,8 @@
 // setting text keeps only that many characters. In password mode it shows one style character per
 // character of the text. The placeholder shows while the text is empty. There is one keyboard:
 // attaching a field detaches the one that had it, and a field leaving the screen detaches itself.
+// With a set of allowed characters, typing keeps only the typed characters of that set (the rest
+// are dropped); setString, the program's own text, is taken as it is.
 namespace engine::ui {
 
 class TextField : public Text {
@@ -44,6 +47,13 @@ public:
     void setMaxLength(int length);
     int getMaxLength() const { return maxLength_; }
 
+    // The characters typing may enter, as a UTF-8 text listing each of them (in any order); empty:
+    // every character.
+    void setAllowedCharacters(const std::string& characters);
+    const std::string& getAllowedCharacters() const { return allowed_; }
+    // Is the one character `character` (UTF-8) allowed?
+    bool isCharacterAllowed(const std::string& character) const;
+
     void setPasswordEnabled(bool enabled);
     bool isPasswordEnabled() const { return passwordEnabled_; }
     void setPasswordStyleText(const std::string& styleCharacter);
@@ -54,7 +64,8 @@ public:
     void setFocused(bool focused);
     bool isFocused() const { return focused_; }
 
-    // Keyboard input: ignored while the keyboard is not attached. False when nothing changed.
+    // Keyboard input: ignored while the keyboard is not attached. False when nothing changed
+    // (nothing allowed typed, or the text is full).
     bool insertText(const std::string& text);
     bool deleteBackward();
 
@@ -75,6 +86,8 @@ private:
     Color4B placeholderColor_{166, 166, 166, 255};
     bool maxLengthEnabled_ = false;
     int maxLength_ = 0;
+    std::string allowed_;
+    std::set<std::string> allowedSet_;  // the characters of allowed_, one UTF-8 sequence each
     bool passwordEnabled_ = false;
     std::string passwordStyle_ = "*";
     bool focused_ = false;

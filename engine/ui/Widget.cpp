@@ -1,5 +1,7 @@
 #include "engine/ui/Widget.h"
 
+#include <algorithm>
+
 #include "engine/base/Director.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListener.h"
@@ -35,10 +37,33 @@ void Widget::registerTouchListener() {
     touchListener_ = EventListenerTouchOneByOne::create();
     touchListener_->retain();
     touchListener_->setSwallowTouches(swallowTouches_);
-    touchListener_->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
-    touchListener_->onTouchMoved = [this](Touch* t, Event* e) { onTouchMoved(t, e); };
-    touchListener_->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
-    touchListener_->onTouchCancelled = [this](Touch* t, Event* e) { onTouchCancelled(t, e); };
+    EventListenerTouchOneByOne* listener = touchListener_;
+    listener->onTouchBegan = [this, listener](Touch* t, Event* e) {
+        // Copies: a handler that switches touch handling off destroys this closure.
+        Widget* self = this;
+        EventListenerTouchOneByOne* own = listener;
+        if (t == self->followedTouch_) {
+            // Already here through a child: claim it only so that this widget's swallowing applies.
+            self->heldForChild_.push_back(t);
+            return true;
+        }
+        if (!self->onTouchBegan(t, e)) return false;
+        // A handler that switched touch handling off (or took the widget off the screen) dropped it.
+        if (self->touchListener_ == own && own->isRegistered()) self->passTouchUp(TouchEventType::BEGAN, t);
+        return true;
+    };
+    listener->onTouchMoved = [this](Touch* t, Event* e) {
+        if (std::find(heldForChild_.begin(), heldForChild_.end(), t) != heldForChild_.end()) return;
+        handlePhase(TouchEventType::MOVED, t, e);
+    };
+    listener->onTouchEnded = [this](Touch* t, Event* e) {
+        if (std::erase(heldForChild_, t) > 0) return;
+        handlePhase(TouchEventType::ENDED, t, e);
+    };
+    listener->onTouchCancelled = [this](Touch* t, Event* e) {
+        if (std::erase(heldForChild_, t) > 0) return;
+        handlePhase(TouchEventType::CANCELED, t, e);
+    };
     Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(touchListener_, this);
 }
 
@@ -51,6 +76,9 @@ void Widget::unregisterTouchListener() {
     touchListener_->onTouchEnded = nullptr;
     touchListener_->onTouchCancelled = nullptr;
     releaseAndClear(touchListener_);
+    heldForChild_.clear();
+    dropPassedTouch();
+    forgetFollowedTouch();
 }
 
 void Widget::onEnter() {
@@ -61,6 +89,139 @@ void Widget::onEnter() {
         unregisterTouchListener();
         registerTouchListener();
     }
+}
+
+void Widget::onExit() {
+    // Off the screen the widget hears no more of its touch; the scroll view must not wait for it.
+    dropPassedTouch();
+    Node::onExit();
+}
+
+void Widget::cleanup() {
+    // The dispatcher forgets this widget's listener (and with it the claimed touches).
+    heldForChild_.clear();
+    dropPassedTouch();
+    forgetFollowedTouch();
+    Node::cleanup();
+}
+
+// --- touches passed on to the enclosing scroll view -------------------------------------------------
+
+void Widget::handlePhase(TouchEventType phase, Touch* touch, Event* event) {
+    Touch* outer = handlingTouch_;
+    handlingTouch_ = touch;
+    switch (phase) {
+        case TouchEventType::BEGAN:
+            break;
+        case TouchEventType::MOVED:
+            onTouchMoved(touch, event);
+            break;
+        case TouchEventType::ENDED:
+            onTouchEnded(touch, event);
+            break;
+        case TouchEventType::CANCELED:
+            onTouchCancelled(touch, event);
+            break;
+    }
+    handlingTouch_ = outer;
+    // The scroll view hears the phase after the widget, also when the widget's handler dropped the
+    // touch (a row button whose handler rebuilds the list still ends the list's touch as ended).
+    passTouchUp(phase, touch);
+    if (dropPending_ && handlingTouch_ == nullptr) {
+        dropPending_ = false;
+        dropPassedTouch();
+    }
+}
+
+void Widget::passTouchUp(TouchEventType phase, Touch* touch) {
+    if (phase == TouchEventType::BEGAN) {
+        dropPassedTouch();
+        for (Node* n = getParent(); n; n = n->getParent()) {
+            auto* w = dynamic_cast<Widget*>(n);
+            if (!w || !w->interceptsChildTouches()) continue;
+            w->retain();  // the scroll view may drop itself in its handler
+            if (w->followChildTouch(touch)) {
+                touchFollower_ = w;
+                passedTouch_ = touch;
+                touch->retain();
+            } else {
+                w->release();
+            }
+            return;  // only the nearest: it passes the touch further up itself
+        }
+        return;
+    }
+    if (!touchFollower_ || touch != passedTouch_) return;
+    Widget* follower = touchFollower_;
+    const bool last = phase == TouchEventType::ENDED || phase == TouchEventType::CANCELED;
+    if (last) {
+        touchFollower_ = nullptr;
+        passedTouch_ = nullptr;
+    } else {
+        follower->retain();
+        touch->retain();
+    }
+    follower->followChildPhase(phase, touch);
+    follower->release();
+    touch->release();
+}
+
+void Widget::dropPassedTouch() {
+    if (!touchFollower_) return;
+    if (handlingTouch_ != nullptr && handlingTouch_ == passedTouch_) {
+        dropPending_ = true;  // after the phase in hand has been passed on
+        return;
+    }
+    Widget* follower = touchFollower_;
+    Touch* touch = passedTouch_;
+    touchFollower_ = nullptr;
+    passedTouch_ = nullptr;
+    follower->childDroppedTouch(touch);
+    follower->release();
+    touch->release();
+}
+
+bool Widget::followChildTouch(Touch* touch) {
+    if (followedTouch_) return false;  // one at a time
+    Event event(Event::Type::Touch, this);
+    retain();
+    const bool taken = onTouchBegan(touch, &event);
+    if (taken) {
+        followedTouch_ = touch;
+        touch->retain();
+        passTouchUp(TouchEventType::BEGAN, touch);
+    }
+    release();
+    return taken;
+}
+
+void Widget::followChildPhase(TouchEventType phase, Touch* touch) {
+    if (touch != followedTouch_) return;  // dropped in the meantime
+    if (phase == TouchEventType::BEGAN) return;
+    Event event(Event::Type::Touch, this);
+    retain();
+    touch->retain();
+    if (phase == TouchEventType::ENDED || phase == TouchEventType::CANCELED) forgetFollowedTouch();
+    handlePhase(phase, touch, &event);
+    touch->release();
+    release();
+}
+
+void Widget::childDroppedTouch(Touch* touch) {
+    if (touch != followedTouch_) return;
+    if (std::erase(heldForChild_, touch) > 0) {
+        // The own listener holds the touch too: from now on it arrives there.
+        forgetFollowedTouch();
+        return;
+    }
+    followChildPhase(TouchEventType::CANCELED, touch);
+}
+
+void Widget::forgetFollowedTouch() {
+    if (!followedTouch_) return;
+    Touch* touch = followedTouch_;
+    followedTouch_ = nullptr;
+    touch->release();
 }
 
 void Widget::setSwallowTouches(bool swallow) {

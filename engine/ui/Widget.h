@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "engine/layout/LayoutData.h"
 #include "engine/scene/Node.h"
@@ -19,6 +20,17 @@
 // Touch handling switched off and on again drops the touch in progress: the widget hears nothing
 // more of it. A widget swallows the touches it takes unless told otherwise, so nothing below it
 // gets them.
+//
+// A widget inside a scroll view passes the touches it takes on to the nearest enclosing scroll view,
+// which handles them as if they had begun on itself (so a list can be dragged from on top of its
+// row buttons): each phase goes first to the widget's own handling and callback, then to the scroll
+// view's touch handlers (which decide whether the list moves; a scroll view passes them on to a
+// scroll view around it in turn). The scroll view follows one such touch at a time, and not when it
+// would not take a touch at that point itself (hidden, disabled, touch handling off). The widget's
+// swallowing still decides whether nodes below the list get the touch. When the widget drops the
+// touch (touch handling off, removed from the screen) the scroll view keeps the touch through its own
+// listener if it holds it there too (the widget did not swallow it), and is told it was cancelled
+// otherwise.
 //
 // Subclasses may override onTouchBegan/Moved/Ended/Cancelled and call the base handling.
 namespace engine {
@@ -99,8 +111,13 @@ public:
     EventListenerTouchOneByOne* getTouchListener() const { return touchListener_; }
 
     void onEnter() override;
+    void onExit() override;
+    void cleanup() override;
 
 protected:
+    // True for widgets that follow the touches of the widgets inside them (scroll views).
+    virtual bool interceptsChildTouches() const { return false; }
+
     // The size of the widget's own image or text; the content size while "ignore" is on.
     virtual Size getVirtualRendererSize() const { return Size(); }
     // Subclasses call this when their image or text changed size.
@@ -117,6 +134,19 @@ private:
     void unregisterTouchListener();
     void applyLayoutParameter(const Size& parentSize);
 
+    // Passing touches to the enclosing scroll view. As the inner widget: offer a touch just taken
+    // to the nearest intercepting ancestor, hand it each later phase, or drop it.
+    void passTouchUp(TouchEventType phase, Touch* touch);
+    // Runs the handler of one phase (not BEGAN), then passes the phase up.
+    void handlePhase(TouchEventType phase, Touch* touch, Event* event);
+    void dropPassedTouch();
+    // As the scroll view: start following a child's touch (true when taken), handle one of its phases.
+    bool followChildTouch(Touch* touch);
+    void followChildPhase(TouchEventType phase, Touch* touch);
+    // The child dropped the followed touch: keep it through the own listener, or cancel it.
+    void childDroppedTouch(Touch* touch);
+    void forgetFollowedTouch();
+
     ccWidgetTouchCallback touchCallback_;
     EventListenerTouchOneByOne* touchListener_ = nullptr;
     bool touchEnabled_ = false;
@@ -131,6 +161,15 @@ private:
     Vec2 touchBeganPosition_;
     Vec2 touchMovePosition_;
     Vec2 touchEndPosition_;
+
+    Widget* touchFollower_ = nullptr;  // the scroll view following this widget's touch (retained)
+    Touch* passedTouch_ = nullptr;     // that touch (retained)
+    Touch* followedTouch_ = nullptr;   // the touch of a child this widget follows (retained)
+    Touch* handlingTouch_ = nullptr;   // the touch whose phase the handlers are running
+    bool dropPending_ = false;         // the passed touch was dropped while its phase was in hand
+    // Touches the own listener claimed while they came through a child: claimed so that this
+    // widget's swallowing applies, otherwise handled through the child.
+    std::vector<Touch*> heldForChild_;
 };
 
 }  // namespace engine::ui

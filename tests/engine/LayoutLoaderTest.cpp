@@ -100,6 +100,8 @@ TEST_F(LayoutLoaderTest, DialogFixtureBuildsTheNamedTreeWithGeometryAndWidgetPro
     EXPECT_EQ(form->getMaxLength(), 12);
     EXPECT_TRUE(form->isMaxLengthEnabled());
     EXPECT_EQ(form->getPlaceHolderColor(), engine::Color4B(100, 100, 100, 255));
+    EXPECT_TRUE(form->isCharacterAllowed("あ"));
+    EXPECT_FALSE(form->isCharacterAllowed("A"));
 
     auto* bar = child<ui::LoadingBar>(window, "bar");
     EXPECT_FLOAT_EQ(bar->getPercent(), 40);

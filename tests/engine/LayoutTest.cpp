@@ -93,6 +93,8 @@ TEST_F(LayoutTest, DialogFixtureGivesTheNamedTreeWithGeometryAndWidgetProperties
     EXPECT_EQ(form->widget.placeholder, "Your name");
     EXPECT_EQ(form->widget.maxLength, 12);
     EXPECT_EQ(form->widget.placeholderColor, Color4B(100, 100, 100, 255));
+    EXPECT_EQ(form->widget.allowedCharacters, "abcdefghijklmnopqrstuvwxyz0123456789_あいう");
+    EXPECT_EQ(title->widget.allowedCharacters, "");  // not a text field: every character
 
     const auto* bar = data.findNode("bar");
     EXPECT_EQ(bar->type, LayoutNodeType::LoadingBar);
@@ -224,6 +226,12 @@ TEST_F(LayoutTest, MalformedLayoutsGiveClearErrors) {
         {R"({"root": {"name": "a", "type": "loadingBar", "percent": 140}})", "\"percent\" must lie between 0 and 100"},
         {R"({"root": {"name": "a", "type": "image", "frame": "x.png", "file": "x.png"}})",
          "give either \"frame\" or \"file\", not both"},
+        {R"({"root": {"name": "a", "type": "textField", "allowedCharacters": 5}})",
+         "\"allowedCharacters\" must be a string"},
+        {"{\"root\": {\"name\": \"a\", \"type\": \"textField\", \"allowedCharacters\": \"ab\xE3\x81\"}}",
+         "a: \"allowedCharacters\" must be UTF-8 text"},
+        {R"({"root": {"name": "a", "type": "text", "allowedCharacters": "abc"}})",
+         "unknown key \"allowedCharacters\" for type \"text\""},
         {R"({"root": {"name": "a", "children": {"name": "b"}}})", "\"children\" must be an array"},
         {R"({"root": {"name": "a", "layout": {"align": "middle"}}})", "\"align\" must be one of"},
         {"{" + orbitRoot + R"(, "timeline": {"tracks": []}})", "timeline: \"endFrame\" is missing"},

@@ -39,6 +39,39 @@ TEST(TextFieldTest, MaxLengthCountsCharactersAndHoldsForEveryWayOfSettingText) {
     EXPECT_EQ(field->getString(), "abcdef");
 }
 
+TEST(TextFieldTest, TypingKeepsOnlyTheAllowedCharactersWhileSetStringTakesTheTextAsItIs) {
+    auto* field = TextField::create("", "font.ttf", 20);
+    field->setMaxLength(6);
+    field->setAllowedCharacters("abc_あい");
+    field->setFocused(true);
+    struct Case {
+        const char* typed;
+        bool changed;
+        const char* text;  // after typing, from the text before
+    };
+    const std::vector<Case> cases = {
+        {"ab", true, "ab"},           {"XYあ", true, "abあ"},  // the others are dropped, the allowed one stays
+        {"ZZ", false, "abあ"},                                 // nothing allowed: nothing changes
+        {"ぃ", false, "abあ"},         // shares its first two bytes with "あ" and "い" but is not one of them
+        {"い_cab", true, "abあい_c"},  // the length limit still cuts what is allowed
+    };
+    std::vector<TextField::EventType> events;
+    field->addEventListener([&events](engine::Ref*, TextField::EventType e) { events.push_back(e); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        events.clear();
+        EXPECT_EQ(field->insertText(c.typed), c.changed);
+        EXPECT_EQ(field->getString(), c.text);
+        EXPECT_EQ(events.size(), c.changed ? 1u : 0u);
+    }
+
+    field->setString("Bob");  // the program's own text, e.g. a stored name
+    EXPECT_EQ(field->getString(), "Bob");
+    field->setAllowedCharacters("");  // every character again
+    EXPECT_TRUE(field->insertText("!"));
+    EXPECT_EQ(field->getString(), "Bob!");
+}
+
 TEST(TextFieldTest, ShowsThePlaceholderWhileEmptyAndMasksInPasswordMode) {
     auto* field = TextField::create("Your name", "font.ttf", 20);
     EXPECT_EQ(field->getDisplayedString(), "Your name");

@@ -33,8 +33,6 @@ protected:
         button->setScale9Enabled(true);
         button->setContentSize(engine::Size(200, 100));
         button->setPosition(270, 125);
-        // The scroll view must see the touches that start on the button too.
-        button->setSwallowTouches(false);
         rows[0]->addChild(button);
         for (engine::Node* r : rows) inner->addChild(r);
         view = MyScrollView::create(layer, inner, engine::Size(540, 266), engine::Vec2(0, 11));
