@@ -6,11 +6,26 @@
 
 namespace engine {
 
+namespace {
+void notFound(const std::string& filename, std::string* error) {
+    if (error) *error = filename + ": file not found";
+}
+}  // namespace
+
+std::optional<std::string> resolveDataFile(const std::string& filename, std::string* error) {
+    std::string path = FileUtils::getInstance()->fullPathForFilename(filename);
+    if (path.empty()) {
+        notFound(filename, error);
+        return std::nullopt;
+    }
+    return path;
+}
+
 std::optional<std::string> readDataFile(const std::string& filename, std::string* error) {
-    auto* files = FileUtils::getInstance();
-    const std::string path = files->fullPathForFilename(filename);
-    auto bytes = path.empty() ? std::nullopt : files->readFile(path);
-    if (!bytes && error) *error = filename + ": file not found";
+    const auto path = resolveDataFile(filename, error);
+    if (!path) return std::nullopt;
+    auto bytes = FileUtils::getInstance()->readFile(*path);
+    if (!bytes) notFound(filename, error);
     return bytes;
 }
 

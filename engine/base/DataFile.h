@@ -9,6 +9,10 @@
 // ones, with the error texts every reader reports.
 namespace engine {
 
+// The full path of a file found through the search paths. Empty, with "<filename>: file not found"
+// in `error`, when no search path holds it.
+std::optional<std::string> resolveDataFile(const std::string& filename, std::string* error);
+
 // Reads a file found through the search paths. Empty, with "<filename>: file not found" in
 // `error`, when no search path holds it or it cannot be read.
 std::optional<std::string> readDataFile(const std::string& filename, std::string* error);

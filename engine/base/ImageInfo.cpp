@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "engine/base/FileUtils.h"
+#include "engine/base/DataFile.h"
 
 namespace engine {
 
@@ -44,9 +44,10 @@ std::optional<ImageInfo> ImageInfo::fromPngBytes(std::string_view bytes, const s
 }
 
 std::optional<ImageInfo> ImageInfo::fromPngFile(const std::string& filename, std::string* error) {
-    const std::string path = FileUtils::getInstance()->fullPathForFilename(filename);
-    std::ifstream in(path, std::ios::binary);
-    if (path.empty() || !in) {
+    const auto path = resolveDataFile(filename, error);
+    if (!path) return std::nullopt;
+    std::ifstream in(*path, std::ios::binary);
+    if (!in) {
         if (error) *error = filename + ": file not found";
         return std::nullopt;
     }

@@ -1,5 +1,7 @@
 #include "engine/scene/SpriteSheetData.h"
 
+#include "engine/base/DataFile.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -174,14 +176,11 @@ std::optional<SpriteSheetData> SpriteSheetData::parse(const PlistValue& root, co
 }
 
 std::optional<SpriteSheetData> SpriteSheetData::parseFile(const std::string& filename, std::string* error) {
-    const std::string path = FileUtils::getInstance()->fullPathForFilename(filename);
-    if (path.empty()) {
-        if (error) *error = filename + ": file not found";
-        return std::nullopt;
-    }
-    const auto root = PropertyList::parseFile(path, error);
+    const auto path = resolveDataFile(filename, error);
+    if (!path) return std::nullopt;
+    const auto root = PropertyList::parseFile(*path, error);
     if (!root) return std::nullopt;
-    auto sheet = parse(*root, path, error);
+    auto sheet = parse(*root, *path, error);
     if (sheet) sheet->plistPath_ = filename;
     return sheet;
 }
