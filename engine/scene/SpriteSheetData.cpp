@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "engine/base/FileUtils.h"
 
 namespace engine {
 
