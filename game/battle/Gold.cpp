@@ -24,9 +24,12 @@ struct Picture {
 
 Picture pictureOf(Gold::Extension extension) {
     switch (extension) {
-        case Gold::DIAMOND: return {"diamond_1_icon.png", "diamond"};
-        case Gold::RELIC: return {"diamond_0_icon.png", "relic"};
-        case Gold::GOLD: break;
+        case Gold::DIAMOND:
+            return {"diamond_1_icon.png", "diamond"};
+        case Gold::RELIC:
+            return {"diamond_0_icon.png", "relic"};
+        case Gold::GOLD:
+            break;
     }
     return {"gold.png", "gold"};
 }

@@ -342,7 +342,8 @@ bool GoldManager::toTouchedState(const std::shared_ptr<Gold>& gold, const engine
     curve.controlPoint1 = engine::Vec2(position.x + offset.x, position.y + offset.y);
     curve.controlPoint2 = engine::Vec2(counterPoint.x + side * (160.0f - static_cast<float>(r2 % 40)),
                                        curve.controlPoint1.y + static_cast<float>(r3 % 200) - 150.0f);
-    curve.endPosition = engine::Vec2(counterPoint.x + kCounterArrivalOffset.x, counterPoint.y + kCounterArrivalOffset.y);
+    curve.endPosition =
+        engine::Vec2(counterPoint.x + kCounterArrivalOffset.x, counterPoint.y + kCounterArrivalOffset.y);
     auto switchFrame = engine::CallFunc::create([item] {
         if (auto* picture = dynamic_cast<engine::Sprite*>(item->getChildByName("gold")))
             Util::setTextureInFrame(picture, Plist::PARTS, "gold2.png");
@@ -427,10 +428,10 @@ void GoldManager::makeNumberEffect(const std::shared_ptr<Gold>& gold) {
         label->setColor(engine::Color3B(255, 165, 0));
         label->setScale(1.2f);
     }
-    label->runAction(engine::Sequence::create(
-        engine::Spawn::create(engine::MoveBy::create(0.7f, engine::Vec2(0.0f, 64.0f)),
-                              engine::EaseIn::create(engine::FadeOut::create(0.5f), 4.0f)),
-        engine::RemoveSelf::create()));
+    label->runAction(
+        engine::Sequence::create(engine::Spawn::create(engine::MoveBy::create(0.7f, engine::Vec2(0.0f, 64.0f)),
+                                                       engine::EaseIn::create(engine::FadeOut::create(0.5f), 4.0f)),
+                                 engine::RemoveSelf::create()));
     world->addNode(label, kNumberEffectDepth);
 }
 

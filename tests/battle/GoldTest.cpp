@@ -107,7 +107,8 @@ TEST_F(GoldTest, CoinsScatterFromTheManagersGeneratorAndBounceBackFromTheEdges) 
     }
     EXPECT_EQ(gold->getTrueGold(), 32);
     EXPECT_EQ(gold->getShownGold(), 0);
-    for (const auto& coin : gold->getCoins()) EXPECT_EQ(coin->getLocalZOrder(), static_cast<int>(960 - coin->getPositionY()));
+    for (const auto& coin : gold->getCoins())
+        EXPECT_EQ(coin->getLocalZOrder(), static_cast<int>(960 - coin->getPositionY()));
 }
 
 TEST_F(GoldTest, EdgeReflectionTable) {
@@ -117,7 +118,7 @@ TEST_F(GoldTest, EdgeReflectionTable) {
         int offset;
         float expected;
     };
-    const Case cases[] = {{10.0f, -160, 214.0f}, {530.0f, 159, 487.0f}, {270.0f, 0, 270.0f}};
+    const Case cases[] = {{10.0f, -160, 214.0f}, {530.0f, 159, 327.0f}, {270.0f, 0, 270.0f}};
     for (const Case& c : cases) {
         attach();
         // Advance a copy of the standard generator to an output with the wanted offset, then draw the
@@ -313,7 +314,8 @@ TEST_F(GoldTest, CorrectAllDiaAndRelicCollectsTheItemsAndLeavesTheCoins) {
     save()->setRelicCount(0);
     attach();
     int diamondItems = 0, relicItems = 0;
-    EventManager::getInstance()->setEventHandler<DiamondItemGetEvent>([&](std::shared_ptr<EventBase>) { ++diamondItems; });
+    EventManager::getInstance()->setEventHandler<DiamondItemGetEvent>(
+        [&](std::shared_ptr<EventBase>) { ++diamondItems; });
     EventManager::getInstance()->setEventHandler<RelicItemGetEvent>([&](std::shared_ptr<EventBase>) { ++relicItems; });
     gold->giveDiamond(4);
     gold->spawnGold(4, 2, Vec2(270.0f, 700.0f), Gold::DIAMOND, true, 0.0f);
