@@ -1,10 +1,14 @@
 // The user record on the game server: user creation, the ban flag, the profile figures, the save
 // data upload, compensation diamonds and pending save-data overwrites.
+#include <cstdint>
+#include <cstdlib>
+
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 #include "config/Settings.h"
 #include "engine/base/Log.h"
+#include "game/battle/GoldManager.h"
 #include "game/core/Define.h"
 #include "game/core/SaveDataManager.h"
 #include "game/core/SaveKeys.h"
@@ -142,9 +146,20 @@ void KvlAPI::getCompensation() {
                 if (!item.IsObject()) continue;
                 const std::string beforePay = store->getPurchasedDiamondCount().str();
                 const std::string beforeFree = store->getFreeDiamondCount().str();
-                // The credit through the battle world's gold manager joins here with the battle:
-                // "is_pay_diamond" 0 gives "diamond" as free diamonds (GoldManager::giveDiamond),
-                // 1 as bought diamonds (GoldManager::purchaseDiamond), any other kind nothing.
+                // "is_pay_diamond" 0 gives "diamond" as free diamonds, 1 as bought diamonds, any other
+                // kind nothing; the battle world's gold manager saves and commits the credit.
+                const auto number = [&item](const char* name) -> std::int64_t {
+                    const rapidjson::Value* value = ApiAnswer::member(&item, name);
+                    if (value && value->IsInt64()) return value->GetInt64();
+                    if (value && value->IsString()) return std::strtoll(value->GetString(), nullptr, 10);
+                    return 0;
+                };
+                const std::int64_t amount = number("diamond");
+                const std::int64_t kind = number("is_pay_diamond");
+                if (auto gold = amount > 0 ? GoldManager::getInstance() : nullptr) {
+                    if (kind == 0) gold->giveDiamond(amount);
+                    if (kind == 1) gold->purchaseDiamond(amount);
+                }
                 updateDiamond(COMPENSATION, beforePay, beforeFree);
             }
         },

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <map>
 
+#include "game/battle/GoldManager.h"
+#include "game/battle/World.h"
 #include "game/core/SaveKeys.h"
 #include "game/online/SaveDbFile.h"
 #include "tests/online/ApiTestSupport.h"
@@ -334,3 +336,33 @@ TEST_F(KvlAPIUser, AnOverwriteReportsFalseExactlyOnceForEveryOtherOutcome) {
 }
 
 }  // namespace
+
+TEST_F(KvlAPIUser, CompensationCreditsThroughTheBattleGoldManager) {
+    const auto user = signedInUser();
+    store()->setDiamondCount(34);
+    store()->setFreeDiamondCount(30);
+    store()->setPurchasedDiamondCount(4);
+    store()->confirmSQLite();
+    World::initialize();
+    auto gold = GoldManager::create();
+    World::getInstance().lock()->attachManagers({gold, nullptr, nullptr, nullptr, nullptr});
+    server->store().addCompensation(user.id, 500, 1);
+    server->store().addCompensation(user.id, 20, 0);
+    server->store().addCompensation(user.id, 7, 2);
+
+    KvlAPI::getCompensation();
+    settle();
+    EXPECT_EQ(store()->getPurchasedDiamondCount(), 504);
+    EXPECT_EQ(store()->getFreeDiamondCount(), 50);
+    EXPECT_EQ(store()->getDiamondCount(true), 554);
+    EXPECT_EQ(gold->getDiamond(), 554);
+    // Each log row carries the counts from before its own credit.
+    const auto logs = server->store().diamondLogs();
+    ASSERT_EQ(logs.size(), 3u);
+    const std::pair<const char*, const char*> before[] = {{"4", "30"}, {"504", "30"}, {"504", "50"}};
+    for (std::size_t i = 0; i < logs.size(); ++i) {
+        EXPECT_EQ(logs[i].fields.at("before_pay"), before[i].first) << i;
+        EXPECT_EQ(logs[i].fields.at("before_free"), before[i].second) << i;
+    }
+    World::finalize();
+}
