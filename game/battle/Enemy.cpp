@@ -140,8 +140,8 @@ bool Enemy::damage(BigInt amount, bool /*critical*/) {
     if (hp < 0) hp = 0;
     setHp(hp);
     if (hpBar && enemyData.maxHp > 0) {
-        Util::flashGauge(hpBar, engine::Color3B(33, 33, 33), engine::Color3B(255, 66, 66),
-                         engine::Color3B(100, 50, 50), engine::Color3B(255, 209, 209), 0.8f, 0.1f);
+        Util::flashGauge(hpBar, engine::Color3B(33, 33, 33), engine::Color3B(255, 66, 66), engine::Color3B(100, 50, 50),
+                         engine::Color3B(255, 209, 209), 0.8f, 0.1f);
         if (auto* bar = dynamic_cast<engine::ui::LoadingBar*>(hpBar->getChildByName("bar"))) {
             const BigInt percent = getHp() * 100 / enemyData.maxHp;
             bar->setPercent(static_cast<float>(percent.convert_to<int>()));

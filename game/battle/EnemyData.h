@@ -13,7 +13,7 @@ struct EnemyData {
     const EnemyEntity* enemy = nullptr;  // owned by EnemyModel's cache
     EnemyGroupContentEntity content;
     BigInt maxHp = 0;
-    BigInt hp = 0;  // never below 0
+    BigInt hp = 0;    // never below 0
     BigInt atk = 0;   // before artifact effects
     BigInt gold = 0;  // of the drop, before artifact and class effects
     int goldCount = 0;

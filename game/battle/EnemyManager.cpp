@@ -146,8 +146,7 @@ void EnemyManager::dieEnemy(std::weak_ptr<Enemy> enemy) {
     if (!dying) return;
     auto found = std::find(aliveEnemies.begin(), aliveEnemies.end(), dying);
     if (found != aliveEnemies.end()) aliveEnemies.erase(found);
-    if (EventManager* events = EventManager::getInstance())
-        events->sendEvent(std::make_shared<EnemyDieEvent>(dying));
+    if (EventManager* events = EventManager::getInstance()) events->sendEvent(std::make_shared<EnemyDieEvent>(dying));
 }
 
 void EnemyManager::removeAllEnemys() {

@@ -56,7 +56,9 @@ TEST_F(EnemyManagerTest, ABonusGroupNeedsADrawRemainderAbove97) {
         std::uint32_t remainder;
         EnemyGroupKind kind;
     };
-    const Case cases[] = {{97, EnemyGroupKind::NORMAL}, {98, EnemyGroupKind::BONUS}, {99, EnemyGroupKind::BONUS},
+    const Case cases[] = {{97, EnemyGroupKind::NORMAL},
+                          {98, EnemyGroupKind::BONUS},
+                          {99, EnemyGroupKind::BONUS},
                           {0, EnemyGroupKind::NORMAL}};
     for (const Case& c : cases) {
         auto made = seeded(seedWhere([&](std::mt19937& rng) { return rng() % 100 == c.remainder; }));
@@ -199,8 +201,8 @@ TEST_F(EnemyManagerTest, ATapSelectsTheFirstEnemyWhoseSquareHoldsIt) {
         std::shared_ptr<Enemy> expected;
     };
     const Case cases[] = {
-        {{200.0f, 360.0f}, high}, {{100.0f, 410.0f}, high}, {{200.5f, 360.0f}, nullptr},
-        {{150.0f, 410.5f}, nullptr}, {{350.0f, 260.0f}, low}, {{20.0f, 20.0f}, nullptr},
+        {{200.0f, 360.0f}, high},    {{100.0f, 410.0f}, high}, {{200.5f, 360.0f}, nullptr},
+        {{150.0f, 410.5f}, nullptr}, {{350.0f, 260.0f}, low},  {{20.0f, 20.0f}, nullptr},
     };
     for (const Case& c : cases) {
         targeted.clear();

@@ -37,20 +37,20 @@ TEST_F(EnemyStateTest, TransitionTable) {
         bool answer;  // of damaged
     };
     const Case cases[] = {
-        {"None", "appeared", "Appear", false},       {"None", "wait", "None", false},
-        {"None", "attacked", "None", false},         {"None", "damaged", "None", false},
-        {"None", "died", "Died", false},             {"Appear", "appeared", "Appear", false},
-        {"Appear", "wait", "Wait", false},           {"Appear", "attacked", "Appear", false},
-        {"Appear", "damaged", "Damaged", true},      {"Appear", "died", "Died", false},
-        {"Wait", "appeared", "Wait", false},         {"Wait", "wait", "Wait", false},
-        {"Wait", "attacked", "Attacked", false},     {"Wait", "damaged", "Damaged", true},
-        {"Wait", "died", "Died", false},             {"Attacked", "appeared", "Attacked", false},
-        {"Attacked", "wait", "Attacked", false},     {"Attacked", "damaged", "Attacked", true},
-        {"Attacked", "died", "Died", false},         {"Damaged", "appeared", "Damaged", false},
-        {"Damaged", "wait", "Wait", false},          {"Damaged", "attacked", "Attacked", false},
-        {"Damaged", "damaged", "Damaged", true},     {"Damaged", "died", "Died", false},
-        {"Died", "appeared", "Died", false},         {"Died", "wait", "Died", false},
-        {"Died", "attacked", "Died", false},         {"Died", "damaged", "Died", false},
+        {"None", "appeared", "Appear", false},   {"None", "wait", "None", false},
+        {"None", "attacked", "None", false},     {"None", "damaged", "None", false},
+        {"None", "died", "Died", false},         {"Appear", "appeared", "Appear", false},
+        {"Appear", "wait", "Wait", false},       {"Appear", "attacked", "Appear", false},
+        {"Appear", "damaged", "Damaged", true},  {"Appear", "died", "Died", false},
+        {"Wait", "appeared", "Wait", false},     {"Wait", "wait", "Wait", false},
+        {"Wait", "attacked", "Attacked", false}, {"Wait", "damaged", "Damaged", true},
+        {"Wait", "died", "Died", false},         {"Attacked", "appeared", "Attacked", false},
+        {"Attacked", "wait", "Attacked", false}, {"Attacked", "damaged", "Attacked", true},
+        {"Attacked", "died", "Died", false},     {"Damaged", "appeared", "Damaged", false},
+        {"Damaged", "wait", "Wait", false},      {"Damaged", "attacked", "Attacked", false},
+        {"Damaged", "damaged", "Damaged", true}, {"Damaged", "died", "Died", false},
+        {"Died", "appeared", "Died", false},     {"Died", "wait", "Died", false},
+        {"Died", "attacked", "Died", false},     {"Died", "damaged", "Died", false},
         {"Died", "died", "Died", false},
     };
     for (const Case& c : cases) {
@@ -197,8 +197,9 @@ TEST_F(EnemyStateTest, AnAreaEnemyFiresAtOnceAtTheHeroSide) {
 class EnemyGoldTest : public enemytest::EnemyTest {
 protected:
     MasterDataFixture masterData() override {
-        return enemytest::enemyMasterData().table("player_class_effect", "id,effect_1,effect_2\n0,0,0\n1,0.25,0\n"
-                                                                         "2,0,0.2\n3,0.5,0.5\n");
+        return enemytest::enemyMasterData().table("player_class_effect",
+                                                  "id,effect_1,effect_2\n0,0,0\n1,0.25,0\n"
+                                                  "2,0,0.2\n3,0.5,0.5\n");
     }
 };
 

@@ -14,9 +14,7 @@ using enemytest::stateName;
 
 class EnemyTest : public enemytest::EnemyTest {
 protected:
-    int statusEvents() {
-        return static_cast<int>(statusUpdates.size());
-    }
+    int statusEvents() { return static_cast<int>(statusUpdates.size()); }
     void watchStatus() {
         EventManager::getInstance()->setEventHandler<EnemyStatusUpdateEvent>([this](std::shared_ptr<EventBase> e) {
             statusUpdates.push_back(std::static_pointer_cast<EnemyStatusUpdateEvent>(e)->enemy);
@@ -59,7 +57,8 @@ TEST_F(EnemyTest, SetUpPlacesTheLayoutTheAnimationAndAHiddenGauge) {
     auto enemy = makeEnemy(1);  // slot orbit "NULL": the enemy row's layout
     ASSERT_TRUE(enemy);
     EXPECT_EQ(*enemy->getHitPosition(), engine::Vec2(150.0f, 360.0f));
-    EXPECT_EQ(enemy->getLocalZOrder(), static_cast<int>(engine::Director::getInstance()->getVisibleSize().height - 300.0f));
+    EXPECT_EQ(enemy->getLocalZOrder(),
+              static_cast<int>(engine::Director::getInstance()->getVisibleSize().height - 300.0f));
     ASSERT_NE(enemy->getSSPlayer(), nullptr);
     EXPECT_EQ(enemy->getSSPlayer()->getParent()->getName(), "move");
     EXPECT_FALSE(enemy->hasNoDamageAnime());

@@ -98,8 +98,8 @@ protected:
         world->setNodeRemovedListener([](engine::Node* node) { node->removeFromParent(); });
         heroes = std::make_shared<Heroes>();
         for (float x : {100.0f, 300.0f}) {
-            auto hero = battletest::ToyCharacter::create(battletest::ToyCharacter::Ownership::Retained,
-                                                         "orbit_chara.csb");
+            auto hero =
+                battletest::ToyCharacter::create(battletest::ToyCharacter::Ownership::Retained, "orbit_chara.csb");
             hero->setPosition(x, 500.0f);
             layer->addChild(hero.get());
             heroes->heroes.push_back(hero);
