@@ -225,3 +225,19 @@ TEST_F(EnemyTest, DeathCountsTheKillMarksTheEncyclopediaAndLeavesTheLayerAfterIt
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EnemyTest, AnEnemyWithoutItsRowsIsNotMade) {
+    EnemyGroupContentEntity row;
+    row.enemy_id = 99;
+    row.orbit = "NULL";
+    row.scale = 1.0f;
+    EXPECT_FALSE(Enemy::create(99, row, LevelModel::getInstance()->get(1))) << "no enemy row";
+    row.enemy_id = 1;
+    EXPECT_FALSE(Enemy::create(1, row, nullptr)) << "no level row";
+    row.orbit = "enemy_missing_orbit.csb";
+    EXPECT_FALSE(Enemy::create(1, row, LevelModel::getInstance()->get(1))) << "no orbit layout";
+}
+
+}  // namespace
