@@ -1,5 +1,7 @@
 #include "game/battle/EnemyState.h"
 
+#include "game/battle/GoldManager.h"
+
 #include "engine/action/CompositeActions.h"
 #include "engine/action/InstantActions.h"
 #include "engine/action/IntervalActions.h"
@@ -175,9 +177,13 @@ void EnemyStateDied::enter() {
     SaveDataManager::getInstance()->setWithId("is_killed_enemy_", 1, alive->getEnemyData()->enemy->id);
     setSSCallback<EnemyStateNone>();
     alive->ssPlay(getAnimeName("dead_0"), 1, 0);
-    // The gold drop, goldDropAmount(*alive->getEnemyData()) in goldCount coins at the hit point, goes
-    // to the gold manager's spawnGold; the world has no gold manager to hand it to yet, so no gold
-    // is dropped for now.
+    // The gold drop: without a hit position (or a gold manager) nothing drops.
+    if (std::shared_ptr<GoldManager> gold = GoldManager::getInstance()) {
+        if (const auto point = alive->getHitPosition()) {
+            const EnemyData& data = *alive->getEnemyData();
+            gold->spawnGold(goldDropAmount(data), data.goldCount, *point, Gold::GOLD, true, 0.0f);
+        }
+    }
 }
 
 void EnemyStateDied::exit() {

@@ -4,6 +4,8 @@
 #include <random>
 
 #include "engine/ui/LoadingBar.h"
+#include "game/battle/EnemyState.h"
+#include "game/battle/GoldManager.h"
 #include "game/battle/PlayerAchievement.h"
 #include "game/core/SaveDataManager.h"
 #include "tests/battle/EnemyTestSupport.h"
@@ -227,6 +229,21 @@ TEST_F(EnemyTest, DeathCountsTheKillMarksTheEncyclopediaAndLeavesTheLayerAfterIt
 }  // namespace
 
 namespace {
+
+TEST_F(EnemyTest, ADyingEnemyDropsItsGoldThroughTheGoldManager) {
+    auto gold = GoldManager::create();
+    world->attachManagers({gold, nullptr, heroes, manager, nullptr});
+    auto enemy = makeEnemy(1);
+    ASSERT_TRUE(enemy);
+    enemy->appear();
+    const GoldManager::BigInt before = gold->getTrueGold();
+    const GoldManager::BigInt expected = EnemyStateDied::goldDropAmount(*enemy->getEnemyData());
+    ASSERT_GT(expected, 0);
+    enemy->die();
+    EXPECT_EQ(gold->getTrueGold(), before + expected) << "the drop is credited at once";
+    enemy->die();
+    EXPECT_EQ(gold->getTrueGold(), before + expected) << "a dying enemy drops nothing more";
+}
 
 TEST_F(EnemyTest, AnEnemyWithoutItsRowsIsNotMade) {
     EnemyGroupContentEntity row;
