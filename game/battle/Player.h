@@ -84,6 +84,8 @@ public:
 
     PlayerStateMachine& getStateMachine() { return *stateMachine; }
     std::mt19937& getCriticalGenerator() { return criticalGenerator; }
+    // The stored target, without the target keeping of getTarget.
+    std::weak_ptr<CharacterBase> getStoredTarget() const { return target; }
     int getTapCount() const { return tapCount; }
     bool isAutoTarget() const { return autoTarget; }
     std::size_t getDamageLogSize() const { return damageLog.size(); }
