@@ -9,6 +9,9 @@
 #include "game/battle/NpcSkillManager.h"
 #include "game/battle/PlayerArtifact.h"
 #include "game/battle/PlayerSkillManager.h"
+#include "engine/input/Touch.h"
+#include "engine/scene/Sprite.h"
+#include "game/core/Define.h"
 #include "game/core/SaveDataManager.h"
 #include "game/core/events/AppEvents.h"
 #include "tests/battle/PlayerTestSupport.h"
@@ -207,6 +210,39 @@ TEST_F(PlayerTest, LevelComesFromTheSaveAndAppendLevelStoresTheNewOne) {
     player->appendLevel(5);  // no such level: the player keeps the one it has
     EXPECT_EQ(player->getLevel(), 3);
     EXPECT_EQ(SaveDataManager::getInstance()->get("player_level_", 0), 3);
+}
+
+}  // namespace
+
+namespace {
+
+engine::Sprite* tapEffectOn(engine::Node* layer) {
+    for (engine::Node* child : layer->getChildren())
+        if (child->getLocalZOrder() == Define::ZORDER_TAP_EFFECT) return dynamic_cast<engine::Sprite*>(child);
+    return nullptr;
+}
+
+TEST_F(PlayerTest, ATouchShowsTheTapEffectTurnedByTheSharedGenerator) {
+    start();
+    ASSERT_FALSE(player->getTapEffectFrames().empty());
+    Util::seedRandom(5);
+    std::mt19937 shared(5);
+    engine::Touch touch(1, engine::Vec2(100, 700));
+    player->attack(false, &touch);  // no enemy: the effect shows, nothing is fired
+    engine::Sprite* effect = tapEffectOn(layer);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_FLOAT_EQ(effect->getRotation(), static_cast<float>(shared() % 360));
+    EXPECT_FLOAT_EQ(effect->getPosition().x, 100.0f);
+    EXPECT_FLOAT_EQ(effect->getPosition().y, 700.0f);
+    for (std::size_t i = 0; i < player->getTapEffectFrames().size() + 2; ++i) stepFrames(1);
+    EXPECT_EQ(tapEffectOn(layer), nullptr) << "the effect removes itself after its frames";
+
+    player->attack(true, nullptr);  // automatic taps have no touch and no effect
+    EXPECT_EQ(tapEffectOn(layer), nullptr);
+    SaveDataManager::getInstance()->set("effect_level", 0);
+    player->attack(false, &touch);
+    EXPECT_EQ(tapEffectOn(layer), nullptr);
+    EXPECT_EQ(Util::random(), shared()) << "no effect, no draw from the shared generator";
 }
 
 }  // namespace
