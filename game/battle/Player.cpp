@@ -25,8 +25,8 @@
 #include "game/core/Define.h"
 #include "game/core/EventManager.h"
 #include "game/core/SaveDataManager.h"
-#include "game/core/events/AppEvents.h"
 #include "game/core/Util.h"
+#include "game/core/events/AppEvents.h"
 #include "game/core/models/PlayerClassModel.h"
 #include "game/core/models/PlayerModel.h"
 

@@ -61,7 +61,8 @@ PlayerManager::PlayerManager() {
 }
 
 PlayerManager::~PlayerManager() {
-    if (frameSourceInstalled) SpriteBullet::setFrameSource({});
+    // The frame source installed by setBulletAnime holds this manager weakly and answers null from
+    // now on; it is left in place so that a newer manager's source is never removed by this one.
     if (player) {
         player->release();
         player.reset();
@@ -134,7 +135,6 @@ void PlayerManager::setBulletAnime() {
         std::shared_ptr<PlayerManager> manager = weak.lock();
         return manager ? &manager->frames : nullptr;
     });
-    frameSourceInstalled = true;
 }
 
 void PlayerManager::releaseFrames() {

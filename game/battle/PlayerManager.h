@@ -44,5 +44,4 @@ private:
 
     SpriteBullet::Frames frames;  // every listed frame retained
     std::shared_ptr<Player> player;
-    bool frameSourceInstalled = false;
 };

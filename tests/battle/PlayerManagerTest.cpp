@@ -103,9 +103,10 @@ TEST_F(PlayerTest, AShotCarriesTheTapDamageAndItsHitUpdatesTheAchievementsAndThe
     int criticalCount = 0;
     BigInt highest = 15;
     for (std::size_t i = 0; i < criticals.size(); ++i) {
-        const BigInt atk = Calc::playerAtk(player->getEntity(), PlayerSkillManager::getInstance()->getInEffectSkillEntities(),
-                                           NpcSkillManager::getInstance()->getSkillEntities(),
-                                           PlayerArtifact::getInstance()->getArtifactEntities(), criticals[i]);
+        const BigInt atk =
+            Calc::playerAtk(player->getEntity(), PlayerSkillManager::getInstance()->getInEffectSkillEntities(),
+                            NpcSkillManager::getInstance()->getSkillEntities(),
+                            PlayerArtifact::getInstance()->getArtifactEntities(), criticals[i]);
         EXPECT_EQ(enemy->hits[i], atk) << "shot " << i;
         EXPECT_EQ(enemy->criticals[i], criticals[i]);
         criticalCount += criticals[i];

@@ -5,12 +5,12 @@
 #include <chrono>
 #include <random>
 
+#include "engine/input/Touch.h"
+#include "engine/scene/Sprite.h"
 #include "game/battle/Calc.h"
 #include "game/battle/NpcSkillManager.h"
 #include "game/battle/PlayerArtifact.h"
 #include "game/battle/PlayerSkillManager.h"
-#include "engine/input/Touch.h"
-#include "engine/scene/Sprite.h"
 #include "game/core/Define.h"
 #include "game/core/SaveDataManager.h"
 #include "game/core/events/AppEvents.h"
@@ -28,7 +28,7 @@ TEST(PlayerCriticalRoll, ThresholdInSinglePrecision) {
         bool critical;
     };
     const Case cases[] = {
-        {0.0f, 9999, false},  {0.0f, 0, false},     {0.05f, 9500, false}, {0.05f, 9501, true},
+        {0.0f, 9999, false},  {0.0f, 0, false},      {0.05f, 9500, false}, {0.05f, 9501, true},
         {0.05f, 19501, true}, {0.05f, 10000, false}, {1.0f, 0, false},     {1.0f, 1, true},
         {1.0f, 20000, false}, {1.5f, 0, true},       {1.5f, 10000, true},
     };

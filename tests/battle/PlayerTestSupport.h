@@ -80,7 +80,8 @@ public:
 
 // Three player levels (tap damage 10, 20, 30), the automatic-tap skill (effect 10 taps per second)
 // and the critical-chance skill (+0.45), each with a level-0 row as the real data has.
-inline const char* kPlayers = "id,level,atk,atk_exponential,gold,gold_exponential\n1,1,10,0,5,0\n2,2,20,0,9,0\n3,3,30,0,14,0\n";
+inline const char* kPlayers =
+    "id,level,atk,atk_exponential,gold,gold_exponential\n1,1,10,0,5,0\n2,2,20,0,9,0\n3,3,30,0,14,0\n";
 inline const char* kPlayerSkills =
     "id,skill_id,level,effect,effect_time,delay_time\n"
     "1,2,0,0,0,0\n2,2,1,10,30000,60000\n3,3,0,0,0,0\n4,3,1,0.45,30000,60000\n";
