@@ -16,6 +16,7 @@
 #include "game/online/KvlAPI.h"
 #include "tests/core/SaveDataTestSupport.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/support/Wav.h"
 #include "tests/support/MasterDataFixture.h"
 
 namespace {
@@ -25,20 +26,8 @@ using engine::AudioState;
 using kvlma::test::kFrame;
 using kvlma::test::writeFile;
 
-std::string le32(std::uint32_t v) {
-    return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF), static_cast<char>((v >> 16) & 0xFF),
-            static_cast<char>((v >> 24) & 0xFF)};
-}
-std::string le16(std::uint16_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
 
-// A silent PCM WAV: 8000 samples per second, mono, 16 bit.
-std::string wav(double seconds) {
-    const auto dataBytes = static_cast<std::uint32_t>(seconds * 16000);
-    const std::string fmt = le16(1) + le16(1) + le32(8000) + le32(16000) + le16(2) + le16(16);
-    const std::string body =
-        "WAVE" + std::string("fmt ") + le32(16) + fmt + "data" + le32(dataBytes) + std::string(dataBytes, '\0');
-    return "RIFF" + le32(static_cast<std::uint32_t>(body.size())) + body;
-}
+std::string wav(double seconds) { return kvlma::test::pcmWav(seconds, false); }
 
 class SoundTest : public savetest::SaveStoreTest {
 protected:

@@ -8,6 +8,7 @@
 #include "engine/base/FileUtils.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Wav.h"
 
 namespace {
 
@@ -15,22 +16,10 @@ using engine::AudioEngine;
 using engine::AudioState;
 using kvlma::test::writeFile;
 
-std::string le32(std::uint32_t v) {
-    return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF), static_cast<char>((v >> 16) & 0xFF),
-            static_cast<char>((v >> 24) & 0xFF)};
-}
-std::string le16(std::uint16_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
+using kvlma::test::le16;
+using kvlma::test::le32;
 
-// A PCM WAV of the given length: 8000 samples per second, mono, 16 bit, so 16000 bytes per second.
-// An extra chunk before "data" checks that chunks are walked, not assumed.
-std::string wav(double seconds) {
-    const auto dataBytes = static_cast<std::uint32_t>(seconds * 16000);
-    std::string fmt = le16(1) + le16(1) + le32(8000) + le32(16000) + le16(2) + le16(16);
-    std::string list = "LIST" + le32(5) + "INFOx" + std::string(1, '\0');  // odd size: padded
-    std::string body =
-        "WAVE" + std::string("fmt ") + le32(16) + fmt + list + "data" + le32(dataBytes) + std::string(dataBytes, '\0');
-    return "RIFF" + le32(static_cast<std::uint32_t>(body.size())) + body;
-}
+std::string wav(double seconds) { return kvlma::test::pcmWav(seconds, true); }
 
 class AudioTest : public kvlma::test::TempDirTest {
 protected:
