@@ -16,7 +16,6 @@ using engine::AudioEngine;
 using engine::AudioState;
 using kvlma::test::writeFile;
 
-using kvlma::test::le16;
 using kvlma::test::le32;
 
 std::string wav(double seconds) { return kvlma::test::pcmWav(seconds, true); }
