@@ -28,20 +28,8 @@ void Bullet::update(float dt) {
         if (*stateFlags & FINISHED) removeFromParentAndCleanup(true);
         return;
     }
-    if (!followTarget()) {
-        removeFromParentAndCleanup(true);
-        return;
-    }
-    if (!insideHitBox()) {
-        calcBulletAngle(getWorldPosition(), dt);
-        return;
-    }
-    std::shared_ptr<CharacterBase> aimed = target.lock();
-    if (!aimed) {
-        removeFromParentAndCleanup(true);
-        return;
-    }
-    hit(aimed);
+    std::shared_ptr<CharacterBase> aimed = flyStep(dt);
+    if (!aimed) return;
     if (bulletEntity) SoundManager::getInstance()->playSE(bulletEntity->se_hit, false);
     setRotation(0.0f);
     if (hitCallback) {

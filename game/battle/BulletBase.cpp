@@ -147,6 +147,24 @@ bool BulletBase::followTarget() {
 
 bool BulletBase::insideHitBox() const { return hitBox.containsPoint(getWorldPosition()); }
 
+std::shared_ptr<CharacterBase> BulletBase::flyStep(float dt) {
+    if (!followTarget()) {
+        removeFromParentAndCleanup(true);
+        return nullptr;
+    }
+    if (!insideHitBox()) {
+        calcBulletAngle(getWorldPosition(), dt);
+        return nullptr;
+    }
+    std::shared_ptr<CharacterBase> aimed = target.lock();
+    if (!aimed) {
+        removeFromParentAndCleanup(true);
+        return nullptr;
+    }
+    hit(aimed);
+    return aimed;
+}
+
 void BulletBase::hit(const std::shared_ptr<CharacterBase>& character) {
     if (!character) return;
     if (!character->damage(damage, critical)) return;

@@ -69,6 +69,10 @@ protected:
     // Follows a living target's hit point; false when the target lives but has no hit point.
     bool followTarget();
     bool insideHitBox() const;
+    // One flight step: follows the target and steers toward it; on arrival lands the hit and
+    // returns the target. Null while the bullet flies on, or when it has removed itself because its
+    // target is gone (the caller then returns at once).
+    std::shared_ptr<CharacterBase> flyStep(float dt);
     // Plays the hit effect (or removes the bullet when there is none) after arrival.
     void playHitEffect(std::optional<float> scale, std::optional<int> localZ);
 

@@ -77,20 +77,8 @@ bool SpriteBullet::setting(int, std::weak_ptr<CharacterBase> shooter_, std::weak
 
 void SpriteBullet::update(float dt) {
     if (hitStarted) return;
-    if (!followTarget()) {
-        removeFromParentAndCleanup(true);
-        return;
-    }
-    if (!insideHitBox()) {
-        calcBulletAngle(getWorldPosition(), dt);
-        return;
-    }
-    std::shared_ptr<CharacterBase> aimed = target.lock();
-    if (!aimed) {
-        removeFromParentAndCleanup(true);
-        return;
-    }
-    hit(aimed);
+    std::shared_ptr<CharacterBase> aimed = flyStep(dt);
+    if (!aimed) return;
     // The flight loop stops so that it does not fight the hit frames.
     stopActionByTag(kFlightActionTag);
     const Frames* frames = frameSource() ? frameSource()() : nullptr;
