@@ -42,7 +42,7 @@ bool touchesAllowed(const World& world) { return world.touchEnabled && !TimeMana
 }  // namespace
 
 World::World() : stateMachine(std::make_unique<WorldStateMachine>()) {
-    // The managers in the order they depend on each other's data: player, heroes (not yet), enemies,
+    // The managers, built in this order: player, heroes (not yet), enemies,
     // gold, supplies (not yet), tap numbers.
     // The player comes from the master data; a world built without it (before the assets are
     // there) has no player manager and says why, instead of failing the whole battle.
