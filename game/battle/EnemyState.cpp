@@ -172,8 +172,7 @@ void EnemyStateDied::enter() {
     std::shared_ptr<World> aliveWorld = world.lock();
     std::shared_ptr<Enemy> alive = enemy.lock();
     if (!aliveWorld || !alive) return;
-    if (auto manager = std::dynamic_pointer_cast<EnemyManager>(aliveWorld->getManagers().enemy))
-        manager->dieEnemy(alive);
+    if (const std::shared_ptr<EnemyManager>& manager = aliveWorld->getEnemyManager()) manager->dieEnemy(alive);
     SaveDataManager::getInstance()->setWithId("is_killed_enemy_", 1, alive->getEnemyData()->enemy->id);
     setSSCallback<EnemyStateNone>();
     alive->ssPlay(getAnimeName("dead_0"), 1, 0);

@@ -95,7 +95,7 @@ std::shared_ptr<GoldManager> GoldManager::create() { return std::shared_ptr<Gold
 std::shared_ptr<GoldManager> GoldManager::getInstance() {
     auto world = World::getInstance().lock();
     if (!world) return nullptr;
-    return std::dynamic_pointer_cast<GoldManager>(world->getManagers().gold);
+    return world->getGoldManager();
 }
 
 GoldManager::GoldManager() {

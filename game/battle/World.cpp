@@ -2,12 +2,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 
 #include "engine/base/Clock.h"
 #include "engine/base/Log.h"
 #include "engine/input/Touch.h"
 #include "game/battle/AreaBullet.h"
+#include "game/battle/Enemy.h"
+#include "game/battle/EnemyManager.h"
+#include "game/battle/GoldManager.h"
+#include "game/battle/Player.h"
 #include "game/battle/PlayerAchievement.h"
+#include "game/battle/PlayerManager.h"
 #include "game/battle/PlayerSkillManager.h"
 #include "game/battle/WorldStateMachine.h"
 #include "game/core/Define.h"
@@ -35,8 +41,30 @@ bool touchesAllowed(const World& world) { return world.touchEnabled && !TimeMana
 
 }  // namespace
 
-World::World()
-    : stateMachine(std::make_unique<WorldStateMachine>()), tapNumberManager(std::make_shared<TapNumberManager>()) {
+World::World() : stateMachine(std::make_unique<WorldStateMachine>()) {
+    // The managers, built in this order: player, heroes (not yet), enemies,
+    // gold, supplies (not yet), tap numbers.
+    // The player comes from the master data; a world built without it (before the assets are
+    // there) has no player manager and says why, instead of failing the whole battle.
+    try {
+        playerManager = std::make_shared<PlayerManager>();
+    } catch (const std::exception& error) {
+        engine::log("World: no player manager: %s", error.what());
+    }
+    enemyManager = std::make_shared<EnemyManager>();
+    goldManager = GoldManager::create();
+    tapNumberManager = std::make_shared<TapNumberManager>();
+    // A touched enemy becomes the player's target.
+    std::weak_ptr<PlayerManager> weakPlayer = playerManager;
+    enemyManager->setPlayerTargeting([weakPlayer](std::weak_ptr<Enemy> enemy) {
+        std::shared_ptr<PlayerManager> player = weakPlayer.lock();
+        if (!player) return false;
+        player->setTarget(std::move(enemy), false);
+        return true;
+    });
+    managers.player = playerManager;
+    managers.enemy = enemyManager;
+    managers.gold = goldManager;
     startMeasureTotalPlayingTime();
 }
 
@@ -55,7 +83,17 @@ void World::finalize() {
 
 std::weak_ptr<World> World::getInstance() { return instance; }
 
-void World::attachManagers(Managers attached) { managers = std::move(attached); }
+void World::attachManagers(Managers attached) {
+    managers = std::move(attached);
+    goldManager = std::dynamic_pointer_cast<GoldManager>(managers.gold);
+    playerManager = std::dynamic_pointer_cast<PlayerManager>(managers.player);
+    enemyManager = std::dynamic_pointer_cast<EnemyManager>(managers.enemy);
+}
+
+World::BigInt World::getPlayerDmg() {
+    if (!playerManager || !playerManager->getPlayer()) return 0;
+    return playerManager->getPlayer()->getAtk(false);
+}
 
 // ---- listeners ----
 

@@ -19,6 +19,9 @@ class Node;
 class Touch;
 }  // namespace engine
 class WorldStateMachine;
+class GoldManager;
+class PlayerManager;
+class EnemyManager;
 
 // The battle: owns the world state machine, the battle managers and the deferred UI-action queue;
 // routes the game scene's touches, steps everything once per frame, keeps the playing time, flushes
@@ -34,8 +37,9 @@ public:
     using StartBossStageListener = std::function<void()>;
     using EndBossStageListener = std::function<void(bool)>;
 
-    // The managers the world drives that are built outside it: the gold manager, the player manager,
-    // the hero manager, the enemy manager and the supply manager. Attached once, before World::run.
+    // The slots of the managers the world steps and routes touches to: the gold manager, the player
+    // manager, the hero manager, the enemy manager and the supply manager. The world fills them with
+    // its own managers when it is built; the hero and supply slots stay empty for now.
     struct Managers {
         std::shared_ptr<Manager> gold;
         std::shared_ptr<Manager> player;
@@ -52,7 +56,14 @@ public:
     static void finalize();
     static std::weak_ptr<World> getInstance();
 
+    // Test seam: replaces the world's managers (for example by recording managers) before World::run.
+    // Slots that hold the real manager types also become what the typed getters answer; any other
+    // slot leaves the typed getter empty.
     void attachManagers(Managers managers);
+
+    const std::shared_ptr<GoldManager>& getGoldManager() const { return goldManager; }
+    const std::shared_ptr<PlayerManager>& getPlayerManager() const { return playerManager; }
+    const std::shared_ptr<EnemyManager>& getEnemyManager() const { return enemyManager; }
 
     // Battle touches are ignored until the game scene enables them.
     bool touchEnabled = false;
@@ -89,6 +100,8 @@ public:
 
     // BattleWorld
     BigInt getNpcTotalDps() override;
+    // The damage of a non-critical tap of the player; 0 without a player.
+    BigInt getPlayerDmg();
     bool isInBossStage() const override { return inBossStage; }
     void attackSkill() override;
     void useHealSkill() override;
@@ -110,6 +123,9 @@ private:
     bool inBossStage = false;
     std::unique_ptr<WorldStateMachine> stateMachine;
     Managers managers;
+    std::shared_ptr<PlayerManager> playerManager;
+    std::shared_ptr<EnemyManager> enemyManager;
+    std::shared_ptr<GoldManager> goldManager;
     std::shared_ptr<TapNumberManager> tapNumberManager;
 
     NodeAddedListener nodeAddedListener;

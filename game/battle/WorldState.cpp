@@ -5,6 +5,8 @@
 #include "engine/anim/Player.h"
 #include "engine/base/Log.h"
 #include "engine/base/Types.h"
+#include "game/battle/Player.h"
+#include "game/battle/PlayerManager.h"
 #include "game/battle/PlayerSkillManager.h"
 #include "game/battle/World.h"
 #include "game/core/Define.h"
@@ -68,11 +70,17 @@ void WorldStateNormal::battleStep(float dt) {
     PlayerSkillManager::getInstance()->onFrame(dt);
 }
 
-bool WorldStateNormal::onTouchBegan(engine::Touch* /*touch*/) {
+bool WorldStateNormal::onTouchBegan(engine::Touch* touch) {
     std::shared_ptr<World> world = World::getInstance().lock();
     if (!world) return false;
-    // The tap attack and the tap-gold skill act through the player and gold managers, which the
-    // world does not hold yet; the touch is still accepted (and counted as a tap by the world).
+    // The tap attack; the tap-gold skill is not wired yet. The touch is accepted either way (and
+    // counted as a tap by the world).
+    if (const std::shared_ptr<PlayerManager>& players = world->getPlayerManager()) {
+        if (std::shared_ptr<Player> player = players->getPlayer()) {
+            player->attack(false, touch);
+            world->getTapNumberManager()->tapped();
+        }
+    }
     return true;
 }
 
