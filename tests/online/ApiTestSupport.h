@@ -175,4 +175,11 @@ inline gameserver::Fault stallFault(std::chrono::milliseconds limit) {
     return fault;
 }
 
+// Shortens the overall limit of API calls, so that a stalled answer ends in the failure path soon.
+inline void shortenRequestTimeout(std::chrono::milliseconds limit = std::chrono::milliseconds(1500)) {
+    mlt::Http::Timeouts limits = mlt::Http::timeouts();
+    limits.request = limit;
+    mlt::Http::setTimeouts(limits);
+}
+
 }  // namespace apitest

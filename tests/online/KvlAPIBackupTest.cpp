@@ -193,9 +193,7 @@ TEST_F(KvlAPIBackup, ARestoreThatIsNoSaveDatabaseLeavesSaveDbUntouched) {
 }
 
 TEST_F(KvlAPIBackup, EveryUploadEndsInExactlyOneEvent) {
-    mlt::Http::Timeouts limits = mlt::Http::timeouts();
-    limits.request = 1500ms;
-    mlt::Http::setTimeouts(limits);
+    apitest::shortenRequestTimeout();
     struct Case {
         const char* name;
         std::optional<gameserver::Fault> fault;

@@ -34,9 +34,7 @@ TEST_F(KvlAPIReceipt, TheReceiptTravelsUnchangedAndOkIsTheOnlyTrueVerdict) {
     EXPECT_EQ(verdicts, std::vector<bool>{true});
     EXPECT_TRUE(log.contains("msg: {\"status\":\"ok\""));
 
-    mlt::Http::Timeouts limits = mlt::Http::timeouts();
-    limits.request = 1500ms;
-    mlt::Http::setTimeouts(limits);
+    apitest::shortenRequestTimeout();
     struct Case {
         const char* name;
         std::optional<gameserver::Fault> fault;

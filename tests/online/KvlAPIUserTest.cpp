@@ -294,9 +294,7 @@ TEST_F(KvlAPIUser, AnOverwriteSetsEachKnownTypeWithoutCommittingAndCallsBackTrue
 TEST_F(KvlAPIUser, AnOverwriteReportsFalseExactlyOnceForEveryOtherOutcome) {
     const auto user = signedInUser();
     server->store().addOverwrite(user.id, {"int", "level", "42"});
-    mlt::Http::Timeouts limits = mlt::Http::timeouts();
-    limits.request = 1500ms;
-    mlt::Http::setTimeouts(limits);
+    apitest::shortenRequestTimeout();
 
     struct Case {
         const char* name;
