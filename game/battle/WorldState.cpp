@@ -93,9 +93,8 @@ bool WorldStateNormal::onTouchBegan(engine::Touch* touch) {
 
 void WorldStateNormal::dropTapGold(World& world) {
     const std::vector<PlayerSkillEntity> skills = PlayerSkillManager::getInstance()->getInEffectSkillEntities();
-    const auto skill = std::find_if(skills.begin(), skills.end(), [](const PlayerSkillEntity& entity) {
-        return entity.skill_id == kTapGoldSkill;
-    });
+    const auto skill = std::find_if(skills.begin(), skills.end(),
+                                    [](const PlayerSkillEntity& entity) { return entity.skill_id == kTapGoldSkill; });
     if (skill == skills.end()) return;
     const int level = save()->get("level", 1);
     const LevelEntity* row = LevelModel::getInstance()->get(level);

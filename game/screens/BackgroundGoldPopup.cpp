@@ -74,8 +74,8 @@ void BackgroundGoldPopup::show(const BigInt& gold) {
     TimeManager::getInstance()->pause(PAUSE_BACKGROUND_GOLD);
     paused = true;
 
-    flash = engine::LayerColor::create(engine::Color4B(255, 255, 255, 0), getContentSize().width,
-                                       getContentSize().height);
+    flash =
+        engine::LayerColor::create(engine::Color4B(255, 255, 255, 0), getContentSize().width, getContentSize().height);
     addChild(flash);
 
     const char* file = layoutFile(Util::getLang());
@@ -96,7 +96,8 @@ void BackgroundGoldPopup::show(const BigInt& gold) {
         amountLabel = NumberingUI::create(Util::cppIntToSymbol(gold), NUMBER_IMG_GOLD, kAmountSpacing);
         if (amountLabel != nullptr) {
             amountLabel->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
-            if (engine::Node* place = window->getChildByName("num_base")) amountLabel->setPosition(place->getPosition());
+            if (engine::Node* place = window->getChildByName("num_base"))
+                amountLabel->setPosition(place->getPosition());
             window->addChild(amountLabel);
         }
     }
@@ -133,7 +134,12 @@ void BackgroundGoldPopup::payOut(const BigInt& gold) {
     SaveDataManager* save = SaveDataManager::getInstance();
     save->setBackgroundGold(0);
     save->confirmSQLite();
-    if (window != nullptr) CommonDialog::CloseAnim(window, nullptr);
+    if (window != nullptr) {
+        // The window goes (with the amount) at the end of its fold; keep no pointer to it.
+        CommonDialog::CloseAnim(window, nullptr);
+        window = nullptr;
+        amountLabel = nullptr;
+    }
 }
 
 void BackgroundGoldPopup::onExit() {

@@ -31,6 +31,7 @@ public:
 
     int getCoinCount() const { return coinCount; }
     engine::LayerColor* getFlash() const { return flash; }
+    // The window and its amount until the pay-out closes them; null afterwards.
     engine::Node* getWindow() const { return window; }
     NumberingUI* getAmountLabel() const { return amountLabel; }
 
