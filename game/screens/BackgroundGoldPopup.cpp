@@ -60,6 +60,13 @@ bool BackgroundGoldPopup::init() {
     if (!FullScreenLayer::init()) return false;
     Util::blockRaycast(this);
     world->addNode(this, Define::ZORDER_FULLSCREEN);
+    if (getParent() == nullptr) {
+        // Nobody put it on screen (no node listener): it would never run its pay-out or leave the
+        // scene, so it counts as a popup that could not be made.
+        TimeManager::getInstance()->removeFullscreen(this);
+        engine::log("BackgroundGoldPopup: the battle world did not show the popup");
+        return false;
+    }
     return true;
 }
 

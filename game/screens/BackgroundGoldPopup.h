@@ -17,7 +17,7 @@ class BackgroundGoldPopup : public FullScreenLayer {
 public:
     using BigInt = boost::multiprecision::cpp_int;
 
-    // The bare popup over the battle; null when there is no battle world.
+    // The bare popup over the battle; null when there is no battle world or it does not show it.
     static BackgroundGoldPopup* create();
     // The running popup for that amount; null (nothing paused, nothing credited) when the bare popup
     // cannot be made.

@@ -218,7 +218,12 @@ TEST_F(BackgroundGoldPopupTest, SmallAmountsArePaidInCoinsOfOne) {
     }
 }
 
-TEST_F(BackgroundGoldPopupTest, WithoutABattleWorldNothingShowsPausesOrCounts) {
+TEST_F(BackgroundGoldPopupTest, WithoutABattleLayerToShowItInNothingShowsPausesOrCounts) {
+    // A world that shows no nodes, then no world at all.
+    world->setNodeAddedListener({});
+    EXPECT_EQ(BackgroundGoldPopup::create(BigInt(1000)), nullptr);
+    EXPECT_FALSE(pausedForTheGold());
+    EXPECT_FALSE(time()->isFullScreen());
     world.reset();
     World::finalize();
     EXPECT_EQ(BackgroundGoldPopup::create(BigInt(1000)), nullptr);
