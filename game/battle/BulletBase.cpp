@@ -3,13 +3,20 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/action/CompositeActions.h"
+#include "engine/action/Easing.h"
+#include "engine/action/InstantActions.h"
+#include "engine/action/IntervalActions.h"
 #include "engine/anim/ResourceManager.h"
 #include "engine/base/Director.h"
 #include "game/battle/Calc.h"
+#include "game/battle/World.h"
+#include "game/core/Define.h"
 #include "game/core/SaveDataManager.h"
 #include "game/core/SoundManager.h"
 #include "game/core/Util.h"
 #include "game/core/models/BulletModel.h"
+#include "game/widgets/NumberingUI.h"
 
 namespace {
 constexpr float kDefaultSpeed = 800.0f;
@@ -168,8 +175,34 @@ std::shared_ptr<CharacterBase> BulletBase::flyStep(float dt) {
 void BulletBase::hit(const std::shared_ptr<CharacterBase>& character) {
     if (!character) return;
     if (!character->damage(damage, critical)) return;
-    // The damage number over an enemy comes with the number label widget (not built yet).
+    if (character->isEnemy()) showDamageNumber(*character);
     if (character->getHp() == 0) character->die();
+}
+
+void BulletBase::showDamageNumber(CharacterBase& enemy) {
+    std::shared_ptr<World> world = World::getInstance().lock();
+    if (!world) return;
+    // Critical hits use the larger glyphs.
+    const NumberImg glyphs = critical ? NUMBER_IMG_WAVE_TEXT : NUMBER_IMG_GAME_FIELD_TEXT;
+    NumberingUI* label = NumberingUI::create("-" + Util::cppIntToSymbol(damage), glyphs, critical ? 17.0f : 14.0f);
+    if (!label) return;
+    label->setScale(critical ? 1.04f : 1.02f);
+    label->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+    label->setColor(engine::Color3B(255, 66, 66));
+    if (CharacterBase::Position point = enemy.getHitPosition()) label->setPosition(*point);
+    engine::FiniteTimeAction* motion = nullptr;
+    if (tapShot) {
+        // A tap's number hops aside; the others rise a little.
+        const float r = static_cast<float>(static_cast<int>(Util::random() % 96) - 48);
+        motion = engine::Spawn::create(
+            engine::JumpBy::create(1.0f, engine::Vec2(r, 72.0f), 72.0f, 1),
+            engine::Sequence::create(engine::DelayTime::create(0.8f), engine::FadeOut::create(0.2f)));
+    } else {
+        motion = engine::Spawn::create(engine::MoveBy::create(0.5f, engine::Vec2(0.0f, 16.0f)),
+                                       engine::EaseIn::create(engine::FadeOut::create(0.5f), 4.0f));
+    }
+    label->runAction(engine::Sequence::create(motion, engine::RemoveSelf::create()));
+    world->addNode(label, Define::ZORDER_DAMAGE);
 }
 
 void BulletBase::playHitEffect(std::optional<float> scale, std::optional<int> localZ) {

@@ -73,6 +73,8 @@ protected:
     // returns the target. Null while the bullet flies on, or when it has removed itself because its
     // target is gone (the caller then returns at once).
     std::shared_ptr<CharacterBase> flyStep(float dt);
+    // The damage number over a hit enemy, added to the battle layer.
+    void showDamageNumber(CharacterBase& enemy);
     // Plays the hit effect (or removes the bullet when there is none) after arrival.
     void playHitEffect(std::optional<float> scale, std::optional<int> localZ);
 

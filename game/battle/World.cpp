@@ -26,6 +26,7 @@
 #include "game/core/models/LevelModel.h"
 #include "game/core/models/WorldModel.h"
 #include "game/online/PlatformUtil.h"
+#include "game/screens/BackgroundGoldPopup.h"
 
 std::shared_ptr<World> World::instance;
 
@@ -308,12 +309,8 @@ void World::processingBackground() {
     if (away <= kMinimumAwaySeconds) return;  // also a start time in the future (clock set back)
     const int counted = static_cast<int>(std::min<std::int64_t>(away, Define::GOLD_PUSH_TIME));
     const BigInt gold = getBackgroundGoldPrice(counted);
-    if (gold > 0) {
-        // Run by the game scene outside the battle step. The offline-gold popup that offers and credits
-        // the gold is a screen of its own that is not built yet: until then the action only logs it.
-        uiActionQueue.push_back(
-            [gold]() { engine::log("World: offline gold %s waits for its popup", gold.str().c_str()); });
-    }
+    // Run by the game scene outside the battle step: the popup offers the gold and credits it.
+    if (gold > 0) uiActionQueue.push_back([gold]() { BackgroundGoldPopup::create(gold); });
     sendBackgroundGoldPush();
 }
 

@@ -1,10 +1,15 @@
 #include "game/battle/WorldState.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "engine/anim/Player.h"
 #include "engine/base/Log.h"
 #include "engine/base/Types.h"
+#include "game/battle/Calc.h"
+#include "game/battle/Gold.h"
+#include "game/battle/GoldManager.h"
 #include "game/battle/Player.h"
 #include "game/battle/PlayerManager.h"
 #include "game/battle/PlayerSkillManager.h"
@@ -26,6 +31,7 @@ constexpr float kWaitStage = 0.08f;
 constexpr float kWaitLevel = 0.8f;
 constexpr float kWaitBoss = 1.8f;
 constexpr float kWaitForever = 1000000.0f;
+constexpr int kTapGoldSkill = 6;  // player skill 6: taps drop gold while it is in effect
 
 SaveDataManager* save() { return SaveDataManager::getInstance(); }
 
@@ -73,15 +79,33 @@ void WorldStateNormal::battleStep(float dt) {
 bool WorldStateNormal::onTouchBegan(engine::Touch* touch) {
     std::shared_ptr<World> world = World::getInstance().lock();
     if (!world) return false;
-    // The tap attack; the tap-gold skill is not wired yet. The touch is accepted either way (and
-    // counted as a tap by the world).
+    // The tap attack, then the tap-gold skill. The touch is accepted either way (and counted as a
+    // tap by the world).
     if (const std::shared_ptr<PlayerManager>& players = world->getPlayerManager()) {
         if (std::shared_ptr<Player> player = players->getPlayer()) {
             player->attack(false, touch);
             world->getTapNumberManager()->tapped();
         }
     }
+    dropTapGold(*world);
     return true;
+}
+
+void WorldStateNormal::dropTapGold(World& world) {
+    const std::vector<PlayerSkillEntity> skills = PlayerSkillManager::getInstance()->getInEffectSkillEntities();
+    const auto skill = std::find_if(skills.begin(), skills.end(),
+                                    [](const PlayerSkillEntity& entity) { return entity.skill_id == kTapGoldSkill; });
+    if (skill == skills.end()) return;
+    const int level = save()->get("level", 1);
+    const LevelEntity* row = LevelModel::getInstance()->get(level);
+    if (!row) {
+        engine::log("WorldStateNormal: no level record %d for the tap gold", level);
+        return;
+    }
+    const World::BigInt amount = Calc::multifloat(row->getGold(), skill->effect);
+    const auto x = static_cast<float>(Util::random() % 96 + 222);
+    if (const std::shared_ptr<GoldManager>& gold = world.getGoldManager())
+        gold->spawnGold(amount, 1, engine::Vec2(x, 0.0f), Gold::GOLD, true, 0.0f);
 }
 
 void WorldStateNormal::nextStage() {

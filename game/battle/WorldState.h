@@ -7,6 +7,7 @@
 namespace engine {
 class Touch;
 }
+class World;
 
 // A state of the battle flow. Each operation reaches the world through World::getInstance and does
 // nothing when it is gone. A state asks for its successor through the machine's callback and
@@ -47,6 +48,10 @@ public:
 protected:
     // The battle step shared with the boss states.
     void battleStep(float dt);
+
+private:
+    // While the tap-gold skill is in effect a tap drops gold of the level.
+    static void dropTapGold(World& world);
 };
 
 // The boss group has been spawned: announces the boss fight and starts the countdown.

@@ -5,6 +5,7 @@
 #include "engine/base/Log.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/scene/Scene.h"
+#include "game/battle/World.h"
 #include "game/core/Define.h"
 #include "game/core/Util.h"
 
@@ -23,9 +24,11 @@ AnimationPopup* AnimationPopup::build(ss::Player* ssPlayer, bool blocking) {
     auto* popup = engine::createAndInit<AnimationPopup>();
     if (popup == nullptr) return nullptr;
 
-    // The battle world does not exist in this build yet: the popup goes over the running scene's
-    // layer at the animation depth (the battle will put it in through World::addNode).
-    if (engine::Scene* scene = engine::Director::getInstance()->getRunningScene()) {
+    // Over the battle through the world; without one (outside the game scene) over the running
+    // scene's layer at the same depth.
+    if (std::shared_ptr<World> world = World::getInstance().lock()) {
+        world->addNode(popup, Define::ZORDER_ANIMATION);
+    } else if (engine::Scene* scene = engine::Director::getInstance()->getRunningScene()) {
         const auto& children = scene->getChildren();
         engine::Node* layer = children.size() > 1 ? children[1] : static_cast<engine::Node*>(scene);
         layer->addChild(popup, Define::ZORDER_ANIMATION);

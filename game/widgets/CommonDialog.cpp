@@ -12,6 +12,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
+#include "game/battle/World.h"
 #include "game/core/Define.h"
 #include "game/core/EventManager.h"
 #include "game/core/SoundManager.h"
@@ -77,10 +78,12 @@ void CommonDialog::setting() {
     description = dynamic_cast<engine::ui::Text*>(findInWindow("description"));
     yesButton = dynamic_cast<engine::ui::Button*>(findInWindow("yes_button"));
 
-    // The battle world does not exist in this build yet, so every dialog goes over the running
-    // scene's layer; the battle's dialogs will go through World::addNode and then call
-    // registerMissionClearHandler().
-    if (engine::Node* layer = runningSceneLayer()) {
+    // Over the battle through the world when there is one (and closed when the mission is cleared);
+    // otherwise over the running scene's layer.
+    if (std::shared_ptr<World> world = World::getInstance().lock()) {
+        world->addNode(this, Define::ZORDER_DIALOG);
+        registerMissionClearHandler();
+    } else if (engine::Node* layer = runningSceneLayer()) {
         layer->addChild(this, Define::ZORDER_DIALOG);
     } else {
         engine::log("CommonDialog: no running scene to show the dialog in");

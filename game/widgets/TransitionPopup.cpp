@@ -7,6 +7,7 @@
 #include "engine/base/Log.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/scene/Scene.h"
+#include "game/battle/World.h"
 #include "game/core/Define.h"
 #include "game/core/TimeManager.h"
 #include "game/core/Util.h"
@@ -16,8 +17,12 @@ TransitionPopup* TransitionPopup::create() { return engine::createAndInit<Transi
 bool TransitionPopup::init() {
     if (!FullScreenLayer::initWithColor(engine::Color4B(0, 0, 0, 0))) return false;
     Util::blockRaycast(this);
-    // The battle world does not exist in this build yet: the popup always covers the running
-    // scene's layer (the battle will put it in through World::addNode at the same depth).
+    // Over everything: in the battle layer when the battle world exists, otherwise over the running
+    // scene's layer.
+    if (std::shared_ptr<World> world = World::getInstance().lock()) {
+        world->addNode(this, Define::ZORDER_FOREGROUND);
+        return true;
+    }
     engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
     if (scene == nullptr) {
         engine::log("TransitionPopup: no running scene to cover");

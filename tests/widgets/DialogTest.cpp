@@ -1,4 +1,4 @@
-// Dialogs over a bare scene (no battle world in this build): opening and closing, buttons, the
+// Dialogs over a bare scene (no battle world): opening and closing, buttons, the
 // back-key flag on every way out, and the mission-clear close.
 #include <gtest/gtest.h>
 
