@@ -112,6 +112,20 @@ protected:
             if (depth == 8000) found.push_back(node);
         return found;
     }
+    // An enemy of a slot of level 1 (see the enemy rows), appearing in the world's enemy manager.
+    std::shared_ptr<Enemy> addEnemy(int slotId) {
+        EnemyGroupContentEntity row;
+        for (int group : {11, 12, 13, 14})
+            for (const auto& content : EnemyGroupModel::getInstance()->get(group).contents)
+                if (content.id == slotId) row = content;
+        auto enemy = Enemy::create(row.enemy_id, row, LevelModel::getInstance()->get(1));
+        if (!enemy) return nullptr;
+        enemy->setAnchorPoint(engine::Vec2(0.5f, 0.0f));
+        enemy->setPosition(row.pos_x, row.pos_y);
+        world->getEnemyManager()->addEnemy(enemy);
+        enemy->appear();
+        return enemy;
+    }
     // Moves the wall clock and the cached clock together.
     void advance(double seconds) {
         clock->advanceSeconds(seconds);
