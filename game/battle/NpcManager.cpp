@@ -33,10 +33,8 @@ void post(const std::shared_ptr<Npc>& npc) {
 NpcManager::NpcManager() {
     if (EventManager* events = EventManager::getInstance()) {
         statusHandlerBus = events;
-        statusHandlerId = events->setEventHandler<NpcStatusUpdateEvent>([this](std::shared_ptr<EventBase>) {
-            livingBaseDps = 0;
-            for (const std::shared_ptr<Npc>& npc : livingNpcs) livingBaseDps += npc->getNpcData().levelEntity->getDps();
-        });
+        statusHandlerId = events->setEventHandler<NpcStatusUpdateEvent>(
+            [this](std::shared_ptr<EventBase>) { updateLivingBaseDps(); });
     }
 }
 
@@ -75,6 +73,7 @@ std::shared_ptr<Npc> NpcManager::spawnNpc(int id, int level, int hpLevel) {
     } else {
         npc->appear();
         livingNpcs.push_back(npc);
+        updateLivingBaseDps();  // the set-up's status events came before the hero was listed
     }
     world->addNode(npc.get(), npc->getLocalZOrder());
     post<NpcSpawnEvent>(npc);
@@ -141,6 +140,11 @@ std::vector<std::weak_ptr<Npc>> NpcManager::getDamagableNpcs() const {
     return damagable;
 }
 
+void NpcManager::updateLivingBaseDps() {
+    livingBaseDps = 0;
+    for (const std::shared_ptr<Npc>& npc : livingNpcs) livingBaseDps += npc->getNpcData().levelEntity->getDps();
+}
+
 bool NpcManager::isLiving(const Npc* npc) const {
     return std::any_of(livingNpcs.begin(), livingNpcs.end(),
                        [npc](const std::shared_ptr<Npc>& living) { return living.get() == npc; });
@@ -152,6 +156,7 @@ void NpcManager::dieNpc(std::weak_ptr<Npc> weak) {
     auto found = std::find(livingNpcs.begin(), livingNpcs.end(), npc);
     if (found == livingNpcs.end()) return;  // spawned dead: its death time is already stored
     livingNpcs.erase(found);
+    updateLivingBaseDps();
     TimeManager::getInstance()->setNpcDieTime(npc->getId(), Util::now());
     post<NpcDieEvent>(npc);
     // Each death moves the notification to the revival time of the hero that died last.
@@ -165,13 +170,16 @@ void NpcManager::reviveNpc(std::weak_ptr<Npc> weak) {
     if (!npc) return;
     // A hero listed twice would attack twice a frame.
     if (!isLiving(npc.get())) livingNpcs.push_back(npc);
+    updateLivingBaseDps();
     post<NpcSpawnEvent>(npc);
     if (npcs.size() == livingNpcs.size()) PlatformUtil::cancelNotification(REVIVE_NOTIFICATION_ID);
 }
 
 void NpcManager::continueNpc(std::weak_ptr<Npc> weak) {
     std::shared_ptr<Npc> npc = weak.lock();
-    if (npc && !isLiving(npc.get())) livingNpcs.push_back(npc);
+    if (!npc || isLiving(npc.get())) return;
+    livingNpcs.push_back(npc);
+    updateLivingBaseDps();
 }
 
 void NpcManager::reviveAllNpc() {

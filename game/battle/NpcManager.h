@@ -67,6 +67,7 @@ public:
 
 private:
     bool isLiving(const Npc* npc) const;
+    void updateLivingBaseDps();
 
     std::vector<std::shared_ptr<Npc>> npcs;
     std::vector<std::shared_ptr<Npc>> livingNpcs;
