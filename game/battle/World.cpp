@@ -15,6 +15,7 @@
 #include "game/battle/PlayerAchievement.h"
 #include "game/battle/PlayerManager.h"
 #include "game/battle/PlayerSkillManager.h"
+#include "game/battle/SupplyManager.h"
 #include "game/battle/WorldStateMachine.h"
 #include "game/core/Define.h"
 #include "game/core/EventManager.h"
@@ -43,7 +44,7 @@ bool touchesAllowed(const World& world) { return world.touchEnabled && !TimeMana
 
 World::World() : stateMachine(std::make_unique<WorldStateMachine>()) {
     // The managers, built in this order: player, heroes (not yet), enemies,
-    // gold, supplies (not yet), tap numbers.
+    // gold, supplies, tap numbers.
     // The player comes from the master data; a world built without it (before the assets are
     // there) has no player manager and says why, instead of failing the whole battle.
     try {
@@ -53,6 +54,7 @@ World::World() : stateMachine(std::make_unique<WorldStateMachine>()) {
     }
     enemyManager = std::make_shared<EnemyManager>();
     goldManager = GoldManager::create();
+    supplyManager = std::make_shared<SupplyManager>();
     tapNumberManager = std::make_shared<TapNumberManager>();
     // A touched enemy becomes the player's target.
     std::weak_ptr<PlayerManager> weakPlayer = playerManager;
@@ -65,6 +67,7 @@ World::World() : stateMachine(std::make_unique<WorldStateMachine>()) {
     managers.player = playerManager;
     managers.enemy = enemyManager;
     managers.gold = goldManager;
+    managers.supply = supplyManager;
     startMeasureTotalPlayingTime();
 }
 
@@ -88,6 +91,7 @@ void World::attachManagers(Managers attached) {
     goldManager = std::dynamic_pointer_cast<GoldManager>(managers.gold);
     playerManager = std::dynamic_pointer_cast<PlayerManager>(managers.player);
     enemyManager = std::dynamic_pointer_cast<EnemyManager>(managers.enemy);
+    supplyManager = std::dynamic_pointer_cast<SupplyManager>(managers.supply);
 }
 
 World::BigInt World::getPlayerDmg() {

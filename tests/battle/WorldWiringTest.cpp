@@ -70,7 +70,7 @@ TEST_F(WorldWiringTest, TheWorldBuildsItsManagersAndTheSlotsItSteps) {
     EXPECT_EQ(world->getManagers().enemy, world->getEnemyManager());
     EXPECT_EQ(world->getManagers().gold, world->getGoldManager());
     EXPECT_FALSE(world->getManagers().npc) << "no hero manager yet";
-    EXPECT_FALSE(world->getManagers().supply) << "no supply manager yet";
+    EXPECT_TRUE(world->getManagers().supply) << "the supply manager";
     EXPECT_EQ(GoldManager::getInstance(), world->getGoldManager());
     ASSERT_TRUE(world->getPlayerManager()->getPlayer());
     EXPECT_EQ(world->getPlayerDmg(), 10) << "a non-critical tap of player level 1";
