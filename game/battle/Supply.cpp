@@ -30,6 +30,7 @@ int Supply::getAppearingSupply() {
         const std::uint32_t m = Util::random() % (goldWeight + static_cast<std::uint32_t>(weights[KIND_VIDEO_GOLD]));
         kind = m < goldWeight ? KIND_GOLD : KIND_VIDEO_GOLD;
     }
-    if (kind == KIND_RELIC && save->getAchievementProgress(PlayerAchievement::ACHIEVEMENT_PRESTIGES) <= 0) kind = KIND_DIAMOND;
+    if (kind == KIND_RELIC && save->getAchievementProgress(PlayerAchievement::ACHIEVEMENT_PRESTIGES) <= 0)
+        kind = KIND_DIAMOND;
     return kind;
 }

@@ -230,8 +230,9 @@ void SupplyManager::getSupply(int kind) {
     }
 
     auto* achievement = PlayerAchievement::getInstance();
-    achievement->setAchievementProgress(PlayerAchievement::ACHIEVEMENT_SUPPLIES,
-                                        achievement->getAchievementProgress(PlayerAchievement::ACHIEVEMENT_SUPPLIES) + 1);
+    achievement->setAchievementProgress(
+        PlayerAchievement::ACHIEVEMENT_SUPPLIES,
+        achievement->getAchievementProgress(PlayerAchievement::ACHIEVEMENT_SUPPLIES) + 1);
     restartCycle();
 }
 

@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr float kPlayDelay = 0.3f;           // the cover is up this long before the movie is asked for
+constexpr float kPlayDelay = 0.3f;             // the cover is up this long before the movie is asked for
 constexpr int kWorldsBeforeInterstitials = 2;  // interstitials start once the second world is reached
 
 void call(AdfuriManager::Callback callback) {
@@ -125,9 +125,8 @@ void AdfuriManager::playAdMovie(Callback reward, Callback noReward) {
     world->addNode(blocker, Define::ZORDER_FULLSCREEN);
     const std::string appId = rewardAppId;
     blocker->runAction(engine::Sequence::create(
-        engine::DelayTime::create(kPlayDelay), engine::CallFunc::create([appId] {
-            platform::adSdk().playMovieReward(appId);
-        }),
+        engine::DelayTime::create(kPlayDelay),
+        engine::CallFunc::create([appId] { platform::adSdk().playMovieReward(appId); }),
         engine::DelayTime::create(kPlayAnswerTimeout), engine::CallFunc::create([this, appId] {
             if (answered) return;
             engine::log("AdfuriManager: the rewarded movie got no answer, it counts as failed");
@@ -135,7 +134,9 @@ void AdfuriManager::playAdMovie(Callback reward, Callback noReward) {
         })));
 }
 
-void AdfuriManager::prepareSuccess(const std::string& /*appId*/) { engine::log("動画リワード広告の準備が完了しました。"); }
+void AdfuriManager::prepareSuccess(const std::string& /*appId*/) {
+    engine::log("動画リワード広告の準備が完了しました。");
+}
 
 void AdfuriManager::startPlaying(const std::string& /*appId*/, const std::string& /*adNetworkKey*/) {
     started = true;
@@ -197,7 +198,9 @@ void AdfuriManager::showInterstitial(int index) {
         engine::log("AdfuriManager: no interstitial chance for index %d", index);
         return;
     }
-    if (SaveDataManager::getInstance()->getAchievementProgress(SaveKeys::WORLDS_REACHED_ACHIEVEMENT) < kWorldsBeforeInterstitials) return;
+    if (SaveDataManager::getInstance()->getAchievementProgress(SaveKeys::WORLDS_REACHED_ACHIEVEMENT) <
+        kWorldsBeforeInterstitials)
+        return;
     const std::uint32_t r = Util::random() % 1000u;
     if (static_cast<float>(r) < Define::interstitialRatePercent[static_cast<std::size_t>(index)] * 10.0f) {
         engine::log("インタースティシャル表示");
@@ -221,7 +224,9 @@ void AdfuriManager::onPrepareMovieInterstitial(const std::string& /*appId*/) {
 
 void AdfuriManager::onStartMovieInterstitial(const std::string& /*appId*/, const std::string& /*adNetworkKey*/) {}
 
-void AdfuriManager::onFinishMovieInterstitial(const std::string& /*appId*/) { engine::log("動画インタースティシャル再生完了"); }
+void AdfuriManager::onFinishMovieInterstitial(const std::string& /*appId*/) {
+    engine::log("動画インタースティシャル再生完了");
+}
 
 void AdfuriManager::onFailMovieInterstitial(const std::string& appId) {
     engine::log("動画インタースティシャル再生エラー");

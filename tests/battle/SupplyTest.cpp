@@ -3,8 +3,8 @@
 // that arrives after its battle is gone.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -42,7 +42,9 @@ int framesToRunOut(float seconds) {
     return frames;
 }
 
-BigInt supplies() { return PlayerAchievement::getInstance()->getAchievementProgress(PlayerAchievement::ACHIEVEMENT_SUPPLIES); }
+BigInt supplies() {
+    return PlayerAchievement::getInstance()->getAchievementProgress(PlayerAchievement::ACHIEVEMENT_SUPPLIES);
+}
 
 class SupplyTest : public supplytest::SupplyTest {
 protected:
@@ -110,8 +112,10 @@ TEST_F(SupplyTest, ACycleOfTwoHundredSecondsAtThirtyFramesASecond) {
     const int next = end + framesToRunOut(100.0f);
     const int nextAlert = next + framesToRunOut(10.0f);
     const int nextEnd = nextAlert + framesToRunOut(5.0f);
-    EXPECT_EQ(seen, (std::vector<std::pair<int, std::string>>{
-                        {drop, "Drop"}, {alert, "Alert"}, {end, "End"}, {next, "Drop"}, {nextAlert, "Alert"}, {nextEnd, "End"}}));
+    EXPECT_EQ(
+        seen,
+        (std::vector<std::pair<int, std::string>>{
+            {drop, "Drop"}, {alert, "Alert"}, {end, "End"}, {next, "Drop"}, {nextAlert, "Alert"}, {nextEnd, "End"}}));
     // In seconds: a drop at 99 s stays 10 s, alerts 5 s and the next one comes 100 s after it left.
     EXPECT_NEAR(drop * kFrame, 99.0f, 0.05f);
     EXPECT_NEAR((alert - drop) * kFrame, 10.0f, 0.05f);
@@ -144,16 +148,18 @@ TEST_F(SupplyTest, TheWeightedDrawWithItsSubstitutions) {
         int kind;
     };
     const Case cases[] = {
-        {0, true, -1, false, 0},   {8, true, -1, false, 0},   {9, true, -1, false, 1},   {44, true, -1, false, 4},
-        {45, true, -1, false, 5},  {51, true, -1, false, 5},  {52, true, -1, false, 6},  {60, true, -1, false, 6},
-        {61, true, -1, false, 7},  {71, true, -1, false, 7},  {72, true, -1, false, 8},  {79, true, -1, false, 8},
-        {80, true, -1, false, 9},  {85, true, -1, false, 9},  {86, true, -1, false, 10}, {93, true, -1, false, 10},
-        {94, true, -1, true, 11},  {94, true, -1, false, 9},  // no relic before the first prestige
-        {0, false, 10, false, 7},  {0, false, 11, false, 8},  {60, false, 18, false, 8}, {61, false, -1, false, 7},
+        {0, true, -1, false, 0},  {8, true, -1, false, 0},  {9, true, -1, false, 1},   {44, true, -1, false, 4},
+        {45, true, -1, false, 5}, {51, true, -1, false, 5}, {52, true, -1, false, 6},  {60, true, -1, false, 6},
+        {61, true, -1, false, 7}, {71, true, -1, false, 7}, {72, true, -1, false, 8},  {79, true, -1, false, 8},
+        {80, true, -1, false, 9}, {85, true, -1, false, 9}, {86, true, -1, false, 10}, {93, true, -1, false, 10},
+        {94, true, -1, true, 11}, {94, true, -1, false, 9},  // no relic before the first prestige
+        {0, false, 10, false, 7}, {0, false, 11, false, 8}, {60, false, 18, false, 8}, {61, false, -1, false, 7},
     };
     for (const Case& c : cases) {
-        for (int skill = 1; skill <= 7; ++skill) save()->setWithId(SaveKeys::PLAYER_SKILL_LEVEL_, c.skillsLearned ? 1 : 0, skill);
-        save()->setWithId(SaveKeys::ACHIEVEMENT_COUNT_, BigInt(c.prestiged ? 1 : 0), PlayerAchievement::ACHIEVEMENT_PRESTIGES);
+        for (int skill = 1; skill <= 7; ++skill)
+            save()->setWithId(SaveKeys::PLAYER_SKILL_LEVEL_, c.skillsLearned ? 1 : 0, skill);
+        save()->setWithId(SaveKeys::ACHIEVEMENT_COUNT_, BigInt(c.prestiged ? 1 : 0),
+                          PlayerAchievement::ACHIEVEMENT_PRESTIGES);
         std::vector<std::pair<std::uint32_t, std::uint32_t>> draws = {{95, c.t}};
         if (c.m >= 0) draws.emplace_back(19, static_cast<std::uint32_t>(c.m));
         scriptRandom(draws);
@@ -187,7 +193,8 @@ TEST_F(SupplyTest, TheDropRewardsOfGoldDiamondsAndRelicsAreGrantedByTheOkButton)
         {11, 0, 0, 1, 1, 1, "\"I'll lend you a hand to cause a miracle!\""},
     };
     for (const Case& c : cases) {
-        const BigInt gold0 = gold->getTrueGold(), free0 = save()->getFreeDiamondCount(), relics0 = save()->getRelicCount();
+        const BigInt gold0 = gold->getTrueGold(), free0 = save()->getFreeDiamondCount(),
+                     relics0 = save()->getRelicCount();
         const BigInt taken0 = supplies();
         const std::size_t coins0 = gold->getCoins().size();
         take(c.kind);
@@ -263,8 +270,12 @@ TEST_F(SupplyTest, VideoOffersPayOnlyForAMovieWatchedToItsEnd) {
         {"fails while it plays", 8, script({E::Start, E::Fail, E::Close}), 0, 0, {failed}},
         {"never answers", 8, script({}), 0, 0, {notReady}},
         {"offline", 8, [this] { activity->setConnectionStatus(0); }, 0, 0, {failed}},
-        {"not prepared", 10,
-         [this, appId] { sdk->setPrepared(DesktopAdSdk::Channel::MovieReward, appId, false); }, 0, 0, {notReady}},
+        {"not prepared",
+         10,
+         [this, appId] { sdk->setPrepared(DesktopAdSdk::Channel::MovieReward, appId, false); },
+         0,
+         0,
+         {notReady}},
     };
     AdfuriManager::getInstance();
     frames(1);  // the SDK has its first movie ready
@@ -311,7 +322,7 @@ TEST_F(SupplyTest, OneDropIsTakenAndGrantedOnce) {
     EXPECT_EQ(events.take(), (std::vector<std::string>{"Drop", "Get"}));
     EXPECT_EQ(dialogs().size(), 1u);
     tap(kOk);
-    tap(kOk);  // the closing dialog takes no second tap
+    tap(kOk);              // the closing dialog takes no second tap
     supply->getSupply(7);  // nor is a drop already granted granted again
     EXPECT_EQ(gold->getTrueGold(), 250);
     EXPECT_EQ(supplies(), 1);
@@ -329,13 +340,15 @@ TEST_F(SupplyTest, OneDropIsTakenAndGrantedOnce) {
 
 TEST_F(SupplyTest, AVideoRewardAfterItsBattleIsGoneGrantsNothing) {
     const std::vector<std::pair<std::string, std::function<void()>>> endings = {
-        {"world finalised", [this] {
+        {"world finalised",
+         [this] {
              supply.reset();
              gold.reset();
              world.reset();
              World::finalize();
          }},
-        {"supply manager replaced", [this] {
+        {"supply manager replaced",
+         [this] {
              world->attachManagers({gold, nullptr, nullptr, nullptr, std::make_shared<SupplyManager>()});
          }},
     };

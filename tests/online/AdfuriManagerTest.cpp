@@ -60,10 +60,10 @@ protected:
 TEST_F(AdfuriManagerTest, BuildingTheManagerSetsUpBothChannels) {
     ads();
     EXPECT_TRUE(AdfuriManager::getInstance()->isInitialized());
-    EXPECT_EQ(sdk->calls(), (std::vector<std::string>{
-                                "initMovieReward(" + rewardId + ")", "setMovieRewardDelegate(" + rewardId + ")",
-                                "initMovieInterstitial(" + interstitialId + ")",
-                                "setMovieInterstitialDelegate(" + interstitialId + ")"}));
+    EXPECT_EQ(sdk->calls(),
+              (std::vector<std::string>{"initMovieReward(" + rewardId + ")", "setMovieRewardDelegate(" + rewardId + ")",
+                                        "initMovieInterstitial(" + interstitialId + ")",
+                                        "setMovieInterstitialDelegate(" + interstitialId + ")"}));
 }
 
 TEST_F(AdfuriManagerTest, AnExemptPlayerHasNoChannelsAndGetsEveryRewardAtOnce) {
@@ -132,8 +132,10 @@ TEST_F(AdfuriManagerTest, AMovieThatPaysNothingSaysWhyAndRestoresTheGame) {
         {"fails before it starts", [this] { sdk->scriptPlay(DesktopAdSdk::Channel::MovieReward, rewardId, {E::Fail}); },
          kNotReady, true},
         {"closed early",
-         [this] { sdk->scriptPlay(DesktopAdSdk::Channel::MovieReward, rewardId, {E::Start, E::Close}); }, kFailed,
-         true},
+         [this] {
+             sdk->scriptPlay(DesktopAdSdk::Channel::MovieReward, rewardId, {E::Start, E::Close});
+         },
+         kFailed, true},
         {"the SDK never answers", [this] { sdk->scriptPlay(DesktopAdSdk::Channel::MovieReward, rewardId, {}); },
          kNotReady, true},
     };
