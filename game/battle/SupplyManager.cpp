@@ -7,6 +7,7 @@
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
+#include "engine/base/Ref.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Widget.h"
 #include "game/battle/GoldManager.h"
@@ -21,6 +22,7 @@
 #include "game/core/SoundManager.h"
 #include "game/core/Util.h"
 #include "game/core/events/SupplyEvents.h"
+#include "game/core/events/WorldEvents.h"
 #include "game/core/models/LevelModel.h"
 #include "game/online/AdfuriManager.h"
 #include "game/widgets/CustomDialog.h"
@@ -52,6 +54,29 @@ void runOnBattleLayer(std::function<void()> function) {
 }
 
 }  // namespace
+
+SupplyManager::SupplyManager() {
+    if (EventManager* events = EventManager::getInstance())
+        missionClearHandlerId =
+            events->setEventHandler<MissionClearEvent>([this](std::shared_ptr<EventBase>) { onMissionClear(); });
+}
+
+SupplyManager::~SupplyManager() {
+    if (EventManager* events = EventManager::getInstance())
+        events->removeEventHandler<MissionClearEvent>(missionClearHandlerId);
+    engine::releaseAndClear(offer);
+}
+
+void SupplyManager::holdOffer(CustomDialog* dialog) { engine::retainInto(offer, dialog); }
+
+void SupplyManager::releaseOffer() { engine::releaseAndClear(offer); }
+
+void SupplyManager::onMissionClear() {
+    if (offer == nullptr) return;
+    offer->remove();  // closing twice does nothing
+    releaseOffer();
+    if (supplyState == STATE_TAKEN) restartCycle();
+}
 
 void SupplyManager::run() {
     const auto half = static_cast<std::uint32_t>(Define::SUPPLY_DROP_TIME / 2);
@@ -130,10 +155,14 @@ void SupplyManager::onSupplyButtonTouched() {
         restartCycle();
         return;
     }
+    holdOffer(dialog);
     std::weak_ptr<SupplyManager> weakSelf = weak_from_this();
     dialog->setOkEvent([weakSelf, kind, dialog](engine::Ref*, TouchType type) {
         if (type != TouchType::ENDED) return;
-        if (std::shared_ptr<SupplyManager> self = weakSelf.lock()) self->getSupply(kind);
+        if (std::shared_ptr<SupplyManager> self = weakSelf.lock()) {
+            self->releaseOffer();
+            self->getSupply(kind);
+        }
         dialog->remove();
     });
 }
@@ -145,10 +174,12 @@ void SupplyManager::videoReward(int kind, const std::string& message) {
         restartCycle();
         return;
     }
+    holdOffer(dialog);
     std::weak_ptr<SupplyManager> weakSelf = weak_from_this();
     dialog->setYesEvent([weakSelf, kind, dialog](engine::Ref*, TouchType type) {
         if (type != TouchType::ENDED) return;
         SoundManager::playOn();
+        if (std::shared_ptr<SupplyManager> self = weakSelf.lock()) self->releaseOffer();
         dialog->remove();
         // The reward may come after this world, or this manager, is gone: both are looked up again
         // when it arrives, and the grant runs on the battle layer in a following frame.
@@ -175,8 +206,11 @@ void SupplyManager::videoReward(int kind, const std::string& message) {
     dialog->setNoEvent([weakSelf, dialog](engine::Ref*, TouchType type) {
         if (type != TouchType::ENDED) return;
         SoundManager::playOff();
+        if (std::shared_ptr<SupplyManager> self = weakSelf.lock()) {
+            self->releaseOffer();
+            self->restartCycle();
+        }
         dialog->remove();
-        if (std::shared_ptr<SupplyManager> self = weakSelf.lock()) self->restartCycle();
     });
 }
 

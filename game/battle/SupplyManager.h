@@ -1,11 +1,14 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include <boost/multiprecision/cpp_int.hpp>
 
 #include "game/battle/Manager.h"
+
+class CustomDialog;
 
 // The supply drops of the battle: a container drops in at intervals, stays a while, warns that it is
 // about to leave and leaves unless the player taps it (the head-up display's supply button) first.
@@ -22,8 +25,8 @@ public:
     static constexpr int STATE_LEAVING = 2;  // offered, with the alert shown
     static constexpr int STATE_TAKEN = 3;    // a reward dialog or video is in progress
 
-    SupplyManager() = default;
-    virtual ~SupplyManager() = default;
+    SupplyManager();
+    virtual ~SupplyManager();
     SupplyManager(const SupplyManager&) = delete;
     SupplyManager& operator=(const SupplyManager&) = delete;
 
@@ -58,7 +61,15 @@ private:
     void supplyDropGet();
     // Back to waiting with a full interval: a declined offer, or a video that paid nothing.
     void restartCycle();
+    // The reward dialog on screen, held until one of its buttons answers it.
+    void holdOffer(CustomDialog* dialog);
+    void releaseOffer();
+    // A mission clear closes the battle's dialogs without their buttons: an unanswered reward
+    // dialog then starts the cycle over, so the drops go on.
+    void onMissionClear();
 
     int supplyState = STATE_IDLE;
     float timer = 0.0f;
+    CustomDialog* offer = nullptr;  // retained while it is set
+    std::uint64_t missionClearHandlerId = 0;
 };

@@ -15,6 +15,7 @@
 #include "game/battle/Supply.h"
 #include "game/core/events/PlayerSkillEvents.h"
 #include "game/core/events/SupplyEvents.h"
+#include "game/core/events/WorldEvents.h"
 #include "game/online/AdfuriManager.h"
 #include "tests/battle/SupplyTestSupport.h"
 #include "tests/battle/WorldTestSupport.h"
@@ -336,6 +337,25 @@ TEST_F(SupplyTest, OneDropIsTakenAndGrantedOnce) {
     EXPECT_TRUE(events.take().empty());
     EXPECT_TRUE(dialogs().empty());
     EXPECT_EQ(supply->getSupplyState(), SupplyManager::STATE_IDLE);
+}
+
+TEST_F(SupplyTest, AMissionClearThatClosesTheRewardDialogStartsTheCycleOver) {
+    for (int kind : {7, 8}) {
+        take(kind);
+        EventManager::getInstance()->sendEvent(std::make_shared<MissionClearEvent>());
+        expectWaitingAgain();
+        tap(kind == 7 ? kOk : kYes);  // the dialog is closing: its buttons are dead
+        frames(6);
+        EXPECT_TRUE(dialogs().empty()) << kind;
+        EXPECT_EQ(gold->getTrueGold(), 0) << kind;
+        EXPECT_EQ(supplies(), 0) << kind;
+    }
+    // A dialog answered before the mission clear is not touched by it.
+    take(7);
+    tap(kOk);
+    EventManager::getInstance()->sendEvent(std::make_shared<MissionClearEvent>());
+    EXPECT_EQ(gold->getTrueGold(), 250);
+    expectWaitingAgain();
 }
 
 TEST_F(SupplyTest, AVideoRewardAfterItsBattleIsGoneGrantsNothing) {
