@@ -18,6 +18,7 @@
 #include "game/battle/PlayerAchievement.h"
 #include "game/battle/PlayerManager.h"
 #include "game/battle/PlayerSkillManager.h"
+#include "game/battle/SupplyManager.h"
 #include "game/battle/WorldStateMachine.h"
 #include "game/core/Define.h"
 #include "game/core/EventManager.h"
@@ -47,7 +48,7 @@ bool touchesAllowed(const World& world) { return world.touchEnabled && !TimeMana
 
 World::World() : stateMachine(std::make_unique<WorldStateMachine>()) {
     // The managers, built in this order: player, heroes, enemies,
-    // gold, supplies (not yet), tap numbers.
+    // gold, supplies, tap numbers.
     // The player comes from the master data; a world built without it (before the assets are
     // there) has no player manager and says why, instead of failing the whole battle.
     try {
@@ -58,6 +59,7 @@ World::World() : stateMachine(std::make_unique<WorldStateMachine>()) {
     npcManager = std::make_shared<NpcManager>();
     enemyManager = std::make_shared<EnemyManager>();
     goldManager = GoldManager::create();
+    supplyManager = std::make_shared<SupplyManager>();
     tapNumberManager = std::make_shared<TapNumberManager>();
     // A touched enemy becomes the player's target.
     std::weak_ptr<PlayerManager> weakPlayer = playerManager;
@@ -78,6 +80,7 @@ World::World() : stateMachine(std::make_unique<WorldStateMachine>()) {
     managers.npc = npcManager;
     managers.enemy = enemyManager;
     managers.gold = goldManager;
+    managers.supply = supplyManager;
     startMeasureTotalPlayingTime();
 }
 
@@ -102,6 +105,7 @@ void World::attachManagers(Managers attached) {
     playerManager = std::dynamic_pointer_cast<PlayerManager>(managers.player);
     npcManager = std::dynamic_pointer_cast<NpcManager>(managers.npc);
     enemyManager = std::dynamic_pointer_cast<EnemyManager>(managers.enemy);
+    supplyManager = std::dynamic_pointer_cast<SupplyManager>(managers.supply);
 }
 
 World::BigInt World::getPlayerDmg() {
@@ -296,9 +300,10 @@ void World::attackSkill() {
         return entity.skill_id == PlayerSkillManager::SKILL_AREA_ATTACK;
     });
     if (skill == skills.end()) return;
-    // The shot leaves from the player character, which comes with the player manager; the world holds
-    // none yet, so the shooter is empty and no bullet is made (as when there is no player).
+    // The shot leaves from the player character; with no player the shooter is empty and no bullet
+    // is made.
     std::weak_ptr<CharacterBase> shooter;
+    if (playerManager && playerManager->getPlayer()) shooter = playerManager->getPlayer();
     AreaBullet* bullet = AreaBullet::create(5000 + skill->level, shooter,
                                             engine::Vec2(Define::player_area_bullet_x, Define::player_area_bullet_y),
                                             std::weak_ptr<WorldEnemies>(managers.enemy), false, false, skill->effect);

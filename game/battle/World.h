@@ -23,6 +23,7 @@ class GoldManager;
 class PlayerManager;
 class NpcManager;
 class EnemyManager;
+class SupplyManager;
 
 // The battle: owns the world state machine, the battle managers and the deferred UI-action queue;
 // routes the game scene's touches, steps everything once per frame, keeps the playing time, flushes
@@ -40,7 +41,7 @@ public:
 
     // The slots of the managers the world steps and routes touches to: the gold manager, the player
     // manager, the hero manager, the enemy manager and the supply manager. The world fills them with
-    // its own managers when it is built; the supply slot stays empty for now.
+    // its own managers when it is built.
     struct Managers {
         std::shared_ptr<Manager> gold;
         std::shared_ptr<Manager> player;
@@ -66,6 +67,7 @@ public:
     const std::shared_ptr<PlayerManager>& getPlayerManager() const { return playerManager; }
     const std::shared_ptr<NpcManager>& getNpcManager() const { return npcManager; }
     const std::shared_ptr<EnemyManager>& getEnemyManager() const { return enemyManager; }
+    const std::shared_ptr<SupplyManager>& getSupplyManager() const { return supplyManager; }
 
     // Battle touches are ignored until the game scene enables them.
     bool touchEnabled = false;
@@ -131,6 +133,7 @@ private:
     std::shared_ptr<NpcManager> npcManager;
     std::shared_ptr<EnemyManager> enemyManager;
     std::shared_ptr<GoldManager> goldManager;
+    std::shared_ptr<SupplyManager> supplyManager;
     std::shared_ptr<TapNumberManager> tapNumberManager;
 
     NodeAddedListener nodeAddedListener;

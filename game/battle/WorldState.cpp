@@ -10,6 +10,7 @@
 #include "game/battle/Calc.h"
 #include "game/battle/Gold.h"
 #include "game/battle/GoldManager.h"
+#include "game/battle/NpcManager.h"
 #include "game/battle/Player.h"
 #include "game/battle/PlayerManager.h"
 #include "game/battle/PlayerSkillManager.h"
@@ -44,7 +45,10 @@ void step(const std::shared_ptr<Manager>& manager, float dt) {
 // ---- WorldState ----
 
 void WorldState::onFrame(float /*dt*/) {
-    // The hero manager's revival notification; the world holds no hero manager yet.
+    // Outside the running battle the hero manager is not stepped, so the revival notification is
+    // kept up to date from here.
+    std::shared_ptr<World> world = World::getInstance().lock();
+    if (world && world->getNpcManager()) world->getNpcManager()->updateNotification();
 }
 
 // ---- WorldStateNone ----

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/input/Touch.h"
@@ -11,7 +13,10 @@
 #include "game/battle/NpcManager.h"
 #include "game/battle/Player.h"
 #include "game/battle/PlayerManager.h"
+#include "game/battle/PlayerSkillManager.h"
+#include "game/battle/SupplyManager.h"
 #include "game/battle/World.h"
+#include "game/core/SaveDataManager.h"
 #include "game/core/TimeManager.h"
 #include "game/core/Util.h"
 #include "platform/DesktopJavaActivity.h"
@@ -21,6 +26,7 @@
 namespace {
 
 using BigInt = World::BigInt;
+using kvlma::test::MasterDataFixture;
 constexpr float kFrame = 1.0f / 30.0f;
 
 // A battle world built with its own managers (no test managers attached) over the enemy and player
@@ -32,11 +38,8 @@ protected:
         auto* files = engine::FileUtils::getInstance();
         files->addSearchPath(kvlma::test::fixturePath("battle/enemy_ui").string());
         files->addSearchPath(kvlma::test::fixturePath("battle/player_assets").string());
-        writeMasterData(enemytest::enemyMasterData()
-                            .table("players", playertest::kPlayers)
-                            .table("player_skills", playertest::kPlayerSkills)
-                            .table("player_class_effect", playertest::kClasses)
-                            .table("worlds", playertest::kWorlds));
+        writeMasterData(masterData());
+        beforeWorld();
         activity = std::make_shared<platform::DesktopJavaActivity>();
         platform::installJavaActivity(activity);
         Util::seedRandom(11);
@@ -53,6 +56,14 @@ protected:
         platform::installJavaActivity(nullptr);
         CharacterTest::TearDown();
     }
+    virtual MasterDataFixture masterData() {
+        return enemytest::enemyMasterData()
+            .table("players", playertest::kPlayers)
+            .table("player_skills", playertest::kPlayerSkills)
+            .table("player_class_effect", playertest::kClasses)
+            .table("worlds", playertest::kWorlds);
+    }
+    virtual void beforeWorld() {}
     // One battle frame: the world's step, then the engine's.
     void frame() {
         world->onFrame(kFrame);
@@ -72,7 +83,8 @@ TEST_F(WorldWiringTest, TheWorldBuildsItsManagersAndTheSlotsItSteps) {
     EXPECT_EQ(world->getManagers().gold, world->getGoldManager());
     ASSERT_TRUE(world->getNpcManager());
     EXPECT_EQ(world->getManagers().npc, world->getNpcManager());
-    EXPECT_FALSE(world->getManagers().supply) << "no supply manager yet";
+    ASSERT_TRUE(world->getSupplyManager());
+    EXPECT_EQ(world->getManagers().supply.get(), static_cast<Manager*>(world->getSupplyManager().get()));
     EXPECT_EQ(GoldManager::getInstance(), world->getGoldManager());
     ASSERT_TRUE(world->getPlayerManager()->getPlayer());
     EXPECT_EQ(world->getPlayerDmg(), 10) << "a non-critical tap of player level 1";
@@ -124,6 +136,39 @@ TEST_F(WorldWiringTest, TappingAnEnemyShootsItUntilItDiesAndItsGoldIsCredited) {
     EXPECT_EQ(target->getParent(), nullptr) << "the dead enemy left the battle layer";
     for (const auto& alive : enemies->getAliveEnemys()) EXPECT_NE(alive.lock(), target);
     EXPECT_EQ(world->getGoldManager()->getTrueGold(), goldBefore + expectedGold) << "the drop is credited";
+}
+
+// The area attack of skill 1 leaves from the world's own player and hits every enemy of the group.
+class WorldAreaAttackTest : public WorldWiringTest {
+protected:
+    MasterDataFixture masterData() override {
+        return WorldWiringTest::masterData()
+            .table("player_skills",
+                   "id,skill_id,level,effect,effect_time,delay_time\n1,1,0,0,0,0\n2,1,1,50,0,60000\n")
+            .table("bullets", std::string(enemytest::kBullets) + "5001,1,bullet_test.ssbp,bullet_test,,,600\n");
+    }
+    void beforeWorld() override { SaveDataManager::getInstance()->setWithId("player_skill_level_", 1, 1); }
+};
+
+TEST_F(WorldAreaAttackTest, SkillOneFiresFromThePlayerAtEveryEnemy) {
+    world->run();
+    const std::shared_ptr<EnemyManager>& enemies = world->getEnemyManager();
+    auto allWaiting = [&] {
+        const auto alive = enemies->getAliveEnemys();
+        if (alive.empty()) return false;
+        for (const auto& enemy : alive)
+            if (!enemy.lock()->isWaiting()) return false;
+        return true;
+    };
+    for (int i = 0; i < 300 && !allWaiting(); ++i) frame();
+    ASSERT_TRUE(allWaiting());
+    std::vector<std::pair<std::shared_ptr<Enemy>, BigInt>> before;
+    for (const auto& enemy : enemies->getAliveEnemys()) before.emplace_back(enemy.lock(), enemy.lock()->getHp());
+    ASSERT_FALSE(before.empty());
+
+    ASSERT_TRUE(PlayerSkillManager::getInstance()->useSkill(1, false));
+    for (int i = 0; i < 90; ++i) frame();
+    for (const auto& [enemy, hp] : before) EXPECT_LT(enemy->getHp(), hp) << "every enemy of the group was hit";
 }
 
 }  // namespace
