@@ -84,7 +84,20 @@ World::World() : stateMachine(std::make_unique<WorldStateMachine>()) {
     startMeasureTotalPlayingTime();
 }
 
-World::~World() = default;
+World::~World() {
+    // The managers go in this order: tap numbers, supplies, enemies, heroes, player, gold (the gold
+    // manager outlives everything that can still drop or spend gold while being torn down).
+    auto release = [](auto& slot, auto& typed) {
+        slot.reset();
+        typed.reset();
+    };
+    tapNumberManager.reset();
+    release(managers.supply, supplyManager);
+    release(managers.enemy, enemyManager);
+    release(managers.npc, npcManager);
+    release(managers.player, playerManager);
+    release(managers.gold, goldManager);
+}
 
 void World::initialize() {
     std::shared_ptr<World> world(new World(), [](World* w) { delete w; });
