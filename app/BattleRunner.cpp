@@ -228,6 +228,14 @@ bool BattleRunner::start(std::string& error) {
     director->runWithScene(scene);
     layer->scheduleUpdate();
 
+    battleLayer = layer;
+    if (!buildWorld(error)) return false;
+    nextRealtimeFrame = std::chrono::steady_clock::now();
+    return true;
+}
+
+bool BattleRunner::buildWorld(std::string& error) {
+    engine::Layer* layer = battleLayer;
     // The battle world with the game scene's listeners.
     try {
         World::initialize();
@@ -250,8 +258,18 @@ bool BattleRunner::start(std::string& error) {
     world->run();
     world->touchEnabled = true;
     script = std::make_unique<ScriptedPlayer>(world);
-    nextRealtimeFrame = std::chrono::steady_clock::now();
     return true;
+}
+
+bool BattleRunner::rebuildWorld(std::string& error) {
+    if (!started || !battleLayer) {
+        error = "the battle has not started";
+        return false;
+    }
+    script.reset();
+    World::finalize();
+    battleLayer->removeAllChildren();
+    return buildWorld(error);
 }
 
 void BattleRunner::tap() {

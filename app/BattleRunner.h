@@ -11,6 +11,7 @@
 #include "app/ScriptedPlayer.h"
 
 namespace engine {
+class Layer;
 class ManualClock;
 class Scene;
 }  // namespace engine
@@ -43,6 +44,9 @@ public:
     // the save store and the event bus, builds the battle world and starts it. False, with a message,
     // when something the battle needs is missing.
     bool start(std::string& error);
+    // Drops the battle world and builds a new one from the save as it stands, as a new game scene
+    // would (a benchmark sets up a later level this way).
+    bool rebuildWorld(std::string& error);
     // One frame: the due taps, the skills and purchases once a game second, then the engine frame.
     void stepFrame();
     // The whole run after start: every frame, a progress line every game minute, a summary at the
@@ -63,6 +67,7 @@ public:
     ScriptedPlayer& getScript() { return *script; }
 
 private:
+    bool buildWorld(std::string& error);
     void tap();
     void setUpLog();
 
@@ -72,6 +77,7 @@ private:
     bool temporaryFolder = false;
     bool started = false;
     std::shared_ptr<engine::ManualClock> clock;
+    engine::Layer* battleLayer = nullptr;  // held by the running scene
     std::unique_ptr<ScriptedPlayer> script;
     std::int64_t frame = 0;
     std::int64_t taps = 0;
