@@ -118,12 +118,13 @@ Calc::BigInt Calc::npcDps(const NpcLevelEntity& level, const NpcSkillPairs& npcS
     return multifloat(level.getDps(), factor);
 }
 
-Calc::BigInt Calc::npcAtk(const NpcLevelEntity& level, const NpcSkillPairs& npcSkills) {
-    return multifloat(npcDps(level, npcSkills), level.interval);
+Calc::BigInt Calc::npcAtk(const NpcData& npc, const NpcSkillPairs& npcSkills) {
+    if (!npc.levelEntity) return 0;
+    return multifloat(npcDps(*npc.levelEntity, npcSkills), npc.levelEntity->interval);
 }
 
-Calc::BigInt Calc::enemyAtk(const BigInt& attack) {
-    return multifloat(attack, onePlusArtifacts(PlayerArtifact::ARTIFACT_ENEMY_ATTACK));
+Calc::BigInt Calc::enemyAtk(const EnemyData& enemy) {
+    return multifloat(enemy.atk, onePlusArtifacts(PlayerArtifact::ARTIFACT_ENEMY_ATTACK));
 }
 
 Calc::BigInt Calc::relic(const BigInt& base) {

@@ -4,6 +4,8 @@
 
 #include <boost/multiprecision/cpp_int.hpp>
 
+#include "game/battle/EnemyData.h"
+#include "game/battle/NpcData.h"
 #include "game/battle/NpcSkillManager.h"
 #include "game/core/models/ArtifactEntity.h"
 #include "game/core/models/NpcEntity.h"
@@ -36,10 +38,11 @@ public:
 
     // The DPS of one hero level: its base DPS times 1 + the hero skills of type 5.
     static BigInt npcDps(const NpcLevelEntity& level, const NpcSkillPairs& npcSkills);
-    // The damage of one attack of a hero at that level: its DPS times its attack interval.
-    static BigInt npcAtk(const NpcLevelEntity& level, const NpcSkillPairs& npcSkills);
-    // The damage of one hit of an enemy of that attack value, times 1 + the owned artifacts 22.
-    static BigInt enemyAtk(const BigInt& attack);
+    // The damage of one attack of the hero at its current level: its DPS times its attack interval;
+    // 0 for a hero without a level row.
+    static BigInt npcAtk(const NpcData& npc, const NpcSkillPairs& npcSkills);
+    // The damage of one hit of the enemy: its attack value times 1 + the owned artifacts 22.
+    static BigInt enemyAtk(const EnemyData& enemy);
     // The relics a prestige grants for the base, times 1 + the owned artifacts 17.
     static BigInt relic(const BigInt& base);
 };

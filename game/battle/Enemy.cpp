@@ -121,7 +121,7 @@ void Enemy::setHp(BigInt hp) {
     sendStatusUpdateEvent();
 }
 
-Enemy::BigInt Enemy::getAtk(bool /*critical*/) { return Calc::enemyAtk(enemyData.atk); }
+Enemy::BigInt Enemy::getAtk(bool /*critical*/) { return Calc::enemyAtk(enemyData); }
 
 void Enemy::wait() { stateMachine->wait(); }
 

@@ -1,13 +1,17 @@
 #include "game/battle/NpcSkillManager.h"
 
+#include "game/battle/Npc.h"
+
 NpcSkillManager* NpcSkillManager::getInstance() {
     static NpcSkillManager* instance = new NpcSkillManager();
     return instance;
 }
 
-void NpcSkillManager::registerNpcSkill(int npcId, const std::vector<NpcSkillEntity>& list) { skills[npcId] = list; }
+void NpcSkillManager::registerNpcSkill(const Npc& npc, const std::vector<NpcSkillEntity>& list) {
+    skills[npc.getId()] = list;
+}
 
-void NpcSkillManager::unregisterNpcSkill(int npcId) { skills.erase(npcId); }
+void NpcSkillManager::unregisterNpcSkill(const Npc& npc) { skills.erase(npc.getId()); }
 
 void NpcSkillManager::unregisterAll() { skills.clear(); }
 

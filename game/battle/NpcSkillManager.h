@@ -6,6 +6,8 @@
 
 #include "game/core/models/NpcEntity.h"
 
+class Npc;
+
 // The hero skills in force: for every living hero, the skills unlocked at its current level.
 // Every reader (the combat formulas, the tap attack, the gold drop, the menus' previews) walks the
 // one list of (type, skill) pairs and sums the effect of the types it cares about. The list is
@@ -33,9 +35,9 @@ public:
 
     // The hero's entry becomes a copy of the list (created or replaced); an empty list keeps an
     // empty entry.
-    void registerNpcSkill(int npcId, const std::vector<NpcSkillEntity>& skills);
+    void registerNpcSkill(const Npc& npc, const std::vector<NpcSkillEntity>& skills);
     // Removes the hero's entry; nothing happens when there is none.
-    void unregisterNpcSkill(int npcId);
+    void unregisterNpcSkill(const Npc& npc);
     void unregisterAll();
 
     // Every skill in force as (its type, a copy), by ascending hero id, then in list order. A new

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <optional>
 
 #include "engine/base/Clock.h"
 #include "engine/base/Log.h"
@@ -11,6 +12,8 @@
 #include "game/battle/Enemy.h"
 #include "game/battle/EnemyManager.h"
 #include "game/battle/GoldManager.h"
+#include "game/battle/Npc.h"
+#include "game/battle/NpcManager.h"
 #include "game/battle/Player.h"
 #include "game/battle/PlayerAchievement.h"
 #include "game/battle/PlayerManager.h"
@@ -42,8 +45,8 @@ bool touchesAllowed(const World& world) { return world.touchEnabled && !TimeMana
 }  // namespace
 
 World::World() : stateMachine(std::make_unique<WorldStateMachine>()) {
-    // The managers, built in this order: player, heroes (not yet), enemies,
-    // gold, supplies (not yet), tap numbers.
+    // The managers, built in this order: player, heroes, enemies, gold, supplies (not yet), tap
+    // numbers.
     // The player comes from the master data; a world built without it (before the assets are
     // there) has no player manager and says why, instead of failing the whole battle.
     try {
@@ -51,6 +54,7 @@ World::World() : stateMachine(std::make_unique<WorldStateMachine>()) {
     } catch (const std::exception& error) {
         engine::log("World: no player manager: %s", error.what());
     }
+    npcManager = std::make_shared<NpcManager>();
     enemyManager = std::make_shared<EnemyManager>();
     goldManager = GoldManager::create();
     tapNumberManager = std::make_shared<TapNumberManager>();
@@ -62,7 +66,15 @@ World::World() : stateMachine(std::make_unique<WorldStateMachine>()) {
         player->setTarget(std::move(enemy), false);
         return true;
     });
+    // Enemies attack the heroes of the world's hero manager whose stealth time is over.
+    enemyManager->setDamagableHeroes([]() -> std::optional<std::vector<std::weak_ptr<CharacterBase>>> {
+        std::shared_ptr<World> world = World::getInstance().lock();
+        if (!world || !world->npcManager) return std::nullopt;
+        const std::vector<std::weak_ptr<Npc>> heroes = world->npcManager->getDamagableNpcs();
+        return std::vector<std::weak_ptr<CharacterBase>>(heroes.begin(), heroes.end());
+    });
     managers.player = playerManager;
+    managers.npc = npcManager;
     managers.enemy = enemyManager;
     managers.gold = goldManager;
     startMeasureTotalPlayingTime();
@@ -87,6 +99,7 @@ void World::attachManagers(Managers attached) {
     managers = std::move(attached);
     goldManager = std::dynamic_pointer_cast<GoldManager>(managers.gold);
     playerManager = std::dynamic_pointer_cast<PlayerManager>(managers.player);
+    npcManager = std::dynamic_pointer_cast<NpcManager>(managers.npc);
     enemyManager = std::dynamic_pointer_cast<EnemyManager>(managers.enemy);
 }
 
@@ -261,8 +274,19 @@ void World::nextWorld() {
 }
 
 World::BigInt World::getNpcTotalDps() {
-    // The heroes' DPS comes from the hero manager, which the world does not hold yet.
-    return 0;
+    BigInt total = 0;
+    if (!npcManager) return total;
+    for (const std::weak_ptr<Npc>& weak : npcManager->getAliveNpcs())
+        if (std::shared_ptr<Npc> npc = weak.lock()) total += npc->getDps();
+    return total;
+}
+
+World::BigInt World::getNpcTotalRealDps() {
+    BigInt total = 0;
+    if (!npcManager) return total;
+    for (const std::weak_ptr<Npc>& weak : npcManager->getAliveNpcs())
+        if (std::shared_ptr<Npc> npc = weak.lock()) total += npc->getRealDps();
+    return total;
 }
 
 void World::attackSkill() {
@@ -281,8 +305,7 @@ void World::attackSkill() {
 }
 
 void World::useHealSkill() {
-    // Healing acts on the hero manager, which the world does not hold yet.
-    engine::log("World: the heal skill has no hero manager to act on yet");
+    if (npcManager) npcManager->useHealSkill();
 }
 
 // ---- playing time and time away ----

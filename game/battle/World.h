@@ -21,6 +21,7 @@ class Touch;
 class WorldStateMachine;
 class GoldManager;
 class PlayerManager;
+class NpcManager;
 class EnemyManager;
 
 // The battle: owns the world state machine, the battle managers and the deferred UI-action queue;
@@ -39,7 +40,7 @@ public:
 
     // The slots of the managers the world steps and routes touches to: the gold manager, the player
     // manager, the hero manager, the enemy manager and the supply manager. The world fills them with
-    // its own managers when it is built; the hero and supply slots stay empty for now.
+    // its own managers when it is built; the supply slot stays empty for now.
     struct Managers {
         std::shared_ptr<Manager> gold;
         std::shared_ptr<Manager> player;
@@ -63,6 +64,7 @@ public:
 
     const std::shared_ptr<GoldManager>& getGoldManager() const { return goldManager; }
     const std::shared_ptr<PlayerManager>& getPlayerManager() const { return playerManager; }
+    const std::shared_ptr<NpcManager>& getNpcManager() const { return npcManager; }
     const std::shared_ptr<EnemyManager>& getEnemyManager() const { return enemyManager; }
 
     // Battle touches are ignored until the game scene enables them.
@@ -100,6 +102,8 @@ public:
 
     // BattleWorld
     BigInt getNpcTotalDps() override;
+    // The sum of the living heroes' real DPS (the damage of their last second of hits).
+    BigInt getNpcTotalRealDps();
     // The damage of a non-critical tap of the player; 0 without a player.
     BigInt getPlayerDmg();
     bool isInBossStage() const override { return inBossStage; }
@@ -124,6 +128,7 @@ private:
     std::unique_ptr<WorldStateMachine> stateMachine;
     Managers managers;
     std::shared_ptr<PlayerManager> playerManager;
+    std::shared_ptr<NpcManager> npcManager;
     std::shared_ptr<EnemyManager> enemyManager;
     std::shared_ptr<GoldManager> goldManager;
     std::shared_ptr<TapNumberManager> tapNumberManager;

@@ -223,14 +223,17 @@ TEST_F(CalcTest, HeroFormulas) {
     NpcLevelEntity level;
     level.dps = 99;
     level.interval = 0.5f;
-    EXPECT_EQ(Calc::npcAtk(level, {}), 49);
+    NpcData hero;
+    hero.levelEntity = &level;
+    EXPECT_EQ(Calc::npcAtk(hero, {}), 49);
 
     level.dps = 1000;
     level.interval = 1.5f;
     const auto two = pairsOf({npcSkill(5, 0.1f), npcSkill(1, 5.0f), npcSkill(5, 0.1f)});
     EXPECT_EQ(hundredths(sumInOrder(1, {0.1f, 0.1f})), 120);
     EXPECT_EQ(Calc::npcDps(level, two), 1200);
-    EXPECT_EQ(Calc::npcAtk(level, two), 1800);
+    EXPECT_EQ(Calc::npcAtk(hero, two), 1800);
+    EXPECT_EQ(Calc::npcAtk(NpcData(), two), 0) << "no level row";
 }
 
 TEST_F(CalcTest, ArtifactFormulasReadTheOwnedArtifacts) {
@@ -242,13 +245,15 @@ TEST_F(CalcTest, ArtifactFormulasReadTheOwnedArtifacts) {
         "4,12,1,0.03\n");
     EXPECT_EQ(Calc::relic(100), 100) << "no artifact 17: the base";
     EXPECT_EQ(Calc::relic(0), 0);
-    EXPECT_EQ(Calc::enemyAtk(1000), 1000);
+    EnemyData enemy;
+    enemy.atk = 1000;
+    EXPECT_EQ(Calc::enemyAtk(enemy), 1000);
 
     PlayerArtifact* owned = PlayerArtifact::getInstance();
     ArtifactModel* model = ArtifactModel::getInstance();
     owned->registerArtifact(*model->get(22, 1), false);
     owned->registerArtifact(*model->get(17, 2), false);
-    EXPECT_EQ(Calc::enemyAtk(1000), 700);
+    EXPECT_EQ(Calc::enemyAtk(enemy), 700);
     EXPECT_EQ(hundredths(sumInOrder(1, {-0.3f})), 70);
     EXPECT_EQ(Calc::relic(37), 55);
     EXPECT_EQ(hundredths(sumInOrder(1, {0.5f})), 150);

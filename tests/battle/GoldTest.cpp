@@ -17,6 +17,7 @@
 #include "game/core/TimeManager.h"
 #include "game/core/Util.h"
 #include "tests/battle/CharacterTestSupport.h"
+#include "tests/battle/NpcTestSupport.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
@@ -216,11 +217,14 @@ TEST_F(GoldTest, BonusGoldFollowsTheHeroSkillsAndTheVideoEffect) {
         int expected;
     };
     const Case cases[] = {{0.5f, true, 1700}, {0.05f, false, 1040}, {0.0f, false, 1000}, {0.0f, true, 1200}};
+    writeMasterData(npctest::heroMasterData());
+    std::shared_ptr<Npc> hero = npctest::makeLoneHero(1);
+    ASSERT_TRUE(hero);
     for (const Case& c : cases) {
         NpcSkillEntity skill;
         skill.type = NpcSkillManager::NPC_SKILL_GOLD;
         skill.effect = c.skillEffect;
-        NpcSkillManager::getInstance()->registerNpcSkill(1, {skill});
+        NpcSkillManager::getInstance()->registerNpcSkill(*hero, {skill});
         TimeManager::getInstance()->setTimePoint(TIME_POINT_VIDEO_GOLD, c.video ? Util::now() - 100.0 : -1.0);
         const BigInt before = gold->getTrueGold();
         gold->spawnGold(1000, 10, Vec2(270.0f, 700.0f), Gold::GOLD, true, 0.0f);

@@ -8,6 +8,7 @@
 #include "game/battle/EnemyManager.h"
 #include "game/battle/EnemyState.h"
 #include "game/battle/GoldManager.h"
+#include "game/battle/NpcManager.h"
 #include "game/battle/Player.h"
 #include "game/battle/PlayerManager.h"
 #include "game/battle/World.h"
@@ -69,7 +70,8 @@ TEST_F(WorldWiringTest, TheWorldBuildsItsManagersAndTheSlotsItSteps) {
     EXPECT_EQ(world->getManagers().player, world->getPlayerManager());
     EXPECT_EQ(world->getManagers().enemy, world->getEnemyManager());
     EXPECT_EQ(world->getManagers().gold, world->getGoldManager());
-    EXPECT_FALSE(world->getManagers().npc) << "no hero manager yet";
+    ASSERT_TRUE(world->getNpcManager());
+    EXPECT_EQ(world->getManagers().npc, world->getNpcManager());
     EXPECT_FALSE(world->getManagers().supply) << "no supply manager yet";
     EXPECT_EQ(GoldManager::getInstance(), world->getGoldManager());
     ASSERT_TRUE(world->getPlayerManager()->getPlayer());
