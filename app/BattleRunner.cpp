@@ -24,6 +24,8 @@
 #include "game/battle/Enemy.h"
 #include "game/battle/EnemyManager.h"
 #include "game/battle/GoldManager.h"
+#include "game/battle/Npc.h"
+#include "game/battle/NpcManager.h"
 #include "game/battle/Player.h"
 #include "game/battle/PlayerManager.h"
 #include "game/battle/PlayerSkill.h"
@@ -80,12 +82,16 @@ std::string gameTime(std::int64_t frames) {
     return text;
 }
 
-// Hired and living heroes; the battle world has no hero manager yet, so none of either.
+// Hired and living heroes.
 struct HeroCount {
     int alive = 0;
     int hired = 0;
 };
-HeroCount countHeroes(World& /*world*/) { return {}; }
+HeroCount countHeroes(World& world) {
+    const std::shared_ptr<NpcManager>& heroes = world.getNpcManager();
+    if (!heroes) return {};
+    return {static_cast<int>(heroes->getAliveNpcs().size()), static_cast<int>(heroes->getNpcs().size())};
+}
 
 // Every row of a table, "key = value", ordered by key.
 void dumpRows(std::ostream& out, SQLite& db, const std::string& table, bool integer) {
@@ -297,6 +303,7 @@ void BattleRunner::stepFrame() {
     for (std::int64_t pending = due - tapsAsked; pending > 0; --pending) tap();
     tapsAsked = due;
 
+    if (frame > 0 && frame % kFramesPerMinute == 0 && script) script->challengeBossAgain();
     if (frame % kFramesPerSecond == 0 && script) {
         script->useReadySkills();
         script->resetCooldownsWithDiamonds();
@@ -352,6 +359,14 @@ std::string BattleRunner::stateDump() {
             out << "relics " << gold->getRelics() << '\n';
             out << "coins on the field " << gold->getCoins().size() << '\n';
         }
+        if (const auto& heroes = world->getNpcManager()) {
+            out << "heroes";
+            for (const auto& weak : heroes->getNpcs())
+                if (auto npc = weak.lock())
+                    out << " " << npc->getId() << ":level " << npc->getLevel() << (npc->isDied() ? " dead" : "")
+                        << " hp " << npc->getHp();
+            out << '\n';
+        }
         if (const auto& enemies = world->getEnemyManager()) {
             out << "enemies";
             for (const auto& weak : enemies->getEnemys())
@@ -370,7 +385,7 @@ std::string BattleRunner::stateDump() {
         const ScriptedPlayer::Counters& c = script->getCounters();
         out << "bought: player levels " << c.playerLevels << ", skill levels " << c.skillLevels << ", skills used "
             << c.skillUses << ", cooldown resets " << c.cooldownResets << ", heroes hired " << c.heroesHired
-            << ", hero levels " << c.heroLevels << "; gold spent " << c.goldSpent << ", diamonds spent "
+            << ", hero levels " << c.heroLevels << ", boss challenges " << c.bossChallenges << "; gold spent " << c.goldSpent << ", diamonds spent "
             << c.diamondsSpent << '\n';
     }
 
@@ -426,7 +441,7 @@ int BattleRunner::run(std::ostream& out) {
             << " s of wall time), " << taps << " taps; bought " << c.playerLevels << " player levels, "
             << c.skillLevels << " skill levels, " << c.heroesHired << " heroes, " << c.heroLevels
             << " hero levels; used " << c.skillUses << " skills; reset the cooldowns " << c.cooldownResets
-            << " times" << std::endl;
+            << " times; took the boss on again " << c.bossChallenges << " times" << std::endl;
     }
     if (!options.dumpFile.empty()) {
         std::ofstream file(options.dumpFile, std::ios::trunc);

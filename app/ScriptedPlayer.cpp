@@ -5,15 +5,20 @@
 
 #include "game/battle/EnemyManager.h"
 #include "game/battle/GoldManager.h"
+#include "game/battle/Npc.h"
+#include "game/battle/NpcManager.h"
 #include "game/battle/Player.h"
 #include "game/battle/PlayerManager.h"
 #include "game/battle/PlayerSkill.h"
 #include "game/battle/PlayerSkillManager.h"
 #include "game/battle/World.h"
+#include "game/battle/WorldState.h"
+#include "game/battle/WorldStateMachine.h"
 #include "game/core/EventManager.h"
 #include "game/core/SaveDataManager.h"
 #include "game/core/SaveKeys.h"
 #include "game/core/events/PlayerSkillEvents.h"
+#include "game/core/models/NpcLevelModel.h"
 #include "game/core/models/PlayerModel.h"
 #include "game/core/models/PlayerSkillModel.h"
 #include "game/core/models/VirtualItemModel.h"
@@ -80,9 +85,36 @@ std::vector<ScriptedPlayer::Offer> ScriptedPlayer::offers() {
     return list;
 }
 
-void ScriptedPlayer::addHeroOffers(World& /*battle*/, std::vector<Offer>& /*list*/) {
-    // The battle world has no hero manager yet, so the hero menu offers nothing: no hero to hire or
-    // level. Hiring (NpcManager::spawnNextNpc) and levelling (Npc::appendLevel) join here with it.
+void ScriptedPlayer::addHeroOffers(World& battle, std::vector<Offer>& list) {
+    const std::shared_ptr<NpcManager>& heroes = battle.getNpcManager();
+    if (!heroes) return;
+    NpcLevelModel* levels = NpcLevelModel::getInstance();
+    std::weak_ptr<NpcManager> weakHeroes = heroes;
+
+    // The hire button: the next hero at the price of its level 1.
+    const int nextId = heroes->getNextNpcId();
+    if (nextId >= 1) {
+        if (const NpcLevelEntity* first = levels->get(nextId, 1)) {
+            list.push_back({"hire hero " + std::to_string(nextId), first->getGold(), [this, weakHeroes] {
+                                std::shared_ptr<NpcManager> manager = weakHeroes.lock();
+                                if (manager && manager->spawnNextNpc()) ++counters.heroesHired;
+                            }});
+        }
+    }
+    // Each hero row's x1 level button.
+    for (const std::weak_ptr<Npc>& weak : heroes->getNpcs()) {
+        std::shared_ptr<Npc> npc = weak.lock();
+        if (!npc) continue;
+        const NpcLevelEntity* next = levels->get(npc->getId(), npc->getLevel() + 1);
+        if (!next) continue;
+        list.push_back({"hero " + std::to_string(npc->getId()) + " level " + std::to_string(npc->getLevel() + 1),
+                        next->getGold(), [this, weak] {
+                            if (std::shared_ptr<Npc> hero = weak.lock()) {
+                                hero->appendLevel(1);
+                                ++counters.heroLevels;
+                            }
+                        }});
+    }
 }
 
 int ScriptedPlayer::spend() {
@@ -133,5 +165,16 @@ bool ScriptedPlayer::resetCooldownsWithDiamonds() {
     skills->resetAllSkillCoolTime();
     counters.diamondsSpent += price;
     ++counters.cooldownResets;
+    return true;
+}
+
+bool ScriptedPlayer::challengeBossAgain() {
+    std::shared_ptr<World> battle = world.lock();
+    if (!battle) return false;
+    // The button shows only in the stages before the boss after an escape.
+    if (SaveDataManager::getInstance()->get(SaveKeys::IS_BOSS_ESCAPE, 0) != 1) return false;
+    if (std::string(battle->getStateMachine().getState()->getName()) != "WorldStateNormal") return false;
+    battle->revengeBossStage();
+    ++counters.bossChallenges;
     return true;
 }

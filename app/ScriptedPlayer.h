@@ -14,7 +14,10 @@ class World;
 // and skill purchases (paid with GoldManager::useGold once the shown gold covers the price, then
 // Player::appendLevel or the saved skill level and PlayerManager::updatePlayerSkills), the skill
 // buttons (PlayerSkillManager::useSkill), the shop's cooldown reset (GoldManager::useDiamond, then
-// PlayerSkillManager::resetAllSkillCoolTime) and, once the battle has heroes, the hero menu.
+// PlayerSkillManager::resetAllSkillCoolTime) and the hero menu's hire and level buttons (paid the same
+// way, then NpcManager::spawnNextNpc or Npc::appendLevel).
+//
+// The runner also has it take the boss on again after an escape, as the boss button does.
 //
 // Each purchase round buys the cheapest affordable offer, then the next cheapest, until nothing on
 // offer is affordable.
@@ -30,6 +33,7 @@ public:
         int cooldownResets = 0;  // cooldown resets bought with diamonds
         int heroesHired = 0;
         int heroLevels = 0;
+        int bossChallenges = 0;  // boss fights taken on again after an escape
         BigInt goldSpent = 0;
         BigInt diamondsSpent = 0;
     };
@@ -51,6 +55,10 @@ public:
     // Buys the shop's cooldown reset with diamonds when a learned skill is cooling down (its effect
     // over) and the diamonds cover the price. Answers whether it bought it.
     bool resetCooldownsWithDiamonds();
+
+    // After the boss was escaped (the countdown ran out), the head-up display's boss button takes the
+    // boss on again (World::revengeBossStage). Answers whether it did.
+    bool challengeBossAgain();
 
     // Everything on offer for gold now, in a fixed order (player level, skills 1-7, heroes).
     std::vector<Offer> offers();

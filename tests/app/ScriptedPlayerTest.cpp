@@ -8,12 +8,17 @@
 #include "engine/base/Director.h"
 #include "game/battle/EnemyManager.h"
 #include "game/battle/GoldManager.h"
+#include "game/battle/Npc.h"
+#include "game/battle/NpcManager.h"
 #include "game/battle/Player.h"
 #include "game/battle/PlayerManager.h"
 #include "game/battle/PlayerSkill.h"
 #include "game/battle/PlayerSkillManager.h"
 #include "game/battle/World.h"
+#include "game/battle/WorldState.h"
+#include "game/battle/WorldStateMachine.h"
 #include "game/core/SaveDataManager.h"
+#include "game/core/models/NpcLevelModel.h"
 #include "game/core/models/PlayerModel.h"
 #include "game/core/models/PlayerSkillModel.h"
 #include "game/core/models/VirtualItemModel.h"
@@ -105,6 +110,40 @@ TEST_F(ScriptedPlayerTest, SkillsAreLearnedUsedWhenReadyAndTheirCooldownsResetWi
     EXPECT_LE(PlayerSkillManager::getInstance()->getPlayerSkill(1)->getDelayTimeLeft(), 0);
     EXPECT_GE(script->useReadySkills(), 1) << "skill 1 is ready again";
     EXPECT_FALSE(script->resetCooldownsWithDiamonds()) << "5 diamonds do not pay for another";
+}
+
+TEST_F(ScriptedPlayerTest, HeroesAreHiredAndLevelledThroughTheHeroMenusButtons) {
+    const std::shared_ptr<NpcManager>& heroes = world->getNpcManager();
+    ASSERT_TRUE(heroes);
+    const BigInt hirePrice = NpcLevelModel::getInstance()->get(1, 1)->getGold();
+    bool offered = false;
+    for (const ScriptedPlayer::Offer& offer : script->offers())
+        if (offer.what == "hire hero 1") offered = offer.price == hirePrice;
+    EXPECT_TRUE(offered) << "the next hero at the price of its level 1";
+
+    gold->addGold(BigInt(1'000'000'000));
+    script->spend();
+    ASSERT_FALSE(heroes->getNpcs().empty());
+    EXPECT_EQ(script->getCounters().heroesHired, static_cast<int>(heroes->getNpcs().size()));
+    std::shared_ptr<Npc> first = heroes->getNpcs().front().lock();
+    ASSERT_TRUE(first);
+    EXPECT_GT(first->getLevel(), 1);
+    EXPECT_EQ(SaveDataManager::getInstance()->getWithId("npc_level_", 0, first->getId()), first->getLevel())
+        << "Npc::appendLevel stored the level";
+    int levels = 0;
+    for (const auto& weak : heroes->getNpcs()) levels += weak.lock()->getLevel() - 1;
+    EXPECT_EQ(script->getCounters().heroLevels, levels);
+    EXPECT_GT(world->getNpcTotalDps(), 0);
+}
+
+TEST_F(ScriptedPlayerTest, AnEscapedBossIsTakenOnAgainFromTheStagesBeforeIt) {
+    for (int i = 0; i < 120 && world->getEnemyManager()->getAliveEnemys().empty(); ++i) frames(1);
+    EXPECT_FALSE(script->challengeBossAgain()) << "no escape, no boss button";
+    SaveDataManager::getInstance()->set("is_boss_escape", 1);
+    EXPECT_TRUE(script->challengeBossAgain());
+    EXPECT_EQ(SaveDataManager::getInstance()->get("is_boss_escape", 0), 0);
+    EXPECT_EQ(script->getCounters().bossChallenges, 1);
+    EXPECT_STREQ(world->getStateMachine().getState()->getName(), "WorldStateNextStage");
 }
 
 }  // namespace
