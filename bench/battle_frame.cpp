@@ -1,9 +1,8 @@
 // The battle's frame as the runner plays it: World::onFrame inside one Director::stepFrame (the
 // battle layer's update runs the world, then the engine's actions, animation players and the
-// autorelease drain), at level 1 and at level 900. Level 900 has a full enemy group, coins on the
-// field and three skills in effect (critical chance, hero attack interval, tap damage); the heroes
-// are not part of it (the battle world has no hero manager yet). Each case reports the time per
-// frame and its share of the 33 ms frame budget.
+// autorelease drain), at level 1 and at level 900. Level 900 has ten heroes at level 900, a full
+// enemy group, coins on the field and three skills in effect (critical chance, hero attack interval,
+// tap damage). Each case reports the time per frame and its share of the 33 ms frame budget.
 //
 // Also the number formatting and the tap formula on 600-digit values.
 #include <benchmark/benchmark.h>
@@ -21,6 +20,7 @@
 #include "game/battle/Calc.h"
 #include "game/battle/EnemyManager.h"
 #include "game/battle/GoldManager.h"
+#include "game/battle/NpcManager.h"
 #include "game/battle/PlayerSkill.h"
 #include "game/battle/PlayerSkillManager.h"
 #include "game/battle/World.h"
@@ -37,6 +37,7 @@ constexpr double kFrameBudget = 1.0 / 30.0;  // seconds
 constexpr int kSkillsInEffect[] = {3, 4, 5};
 constexpr int kSkillLevel = 5;
 constexpr std::size_t kCoinsOnField = 20;
+constexpr int kHeroes = 10;
 
 // One runner for the whole program, built on first use and kept to the end (its save folder too).
 BattleRunner& runner() {
@@ -68,6 +69,10 @@ void prepare(int level) {
     save->set("stage", 5);
     save->set("player_level_", level);
     for (int id : kSkillsInEffect) save->setWithId("player_skill_level_", level > 1 ? kSkillLevel : 0, id);
+    for (int id = 1; id <= kHeroes; ++id) {
+        save->setWithId("npc_level_", level > 1 ? level : 0, id);
+        save->setWithId("npc_hp_level_", level > 1 ? level : 0, id);
+    }
     std::string error;
     if (!battle.rebuildWorld(error)) throw std::runtime_error(error);
     std::shared_ptr<World> world = battle.getWorld();
@@ -129,7 +134,7 @@ void BM_BattleFrame(benchmark::State& state) {
     state.counters["coins"] = static_cast<double>(world->getGoldManager()->getCoins().size());
     state.counters["skills_in_effect"] =
         static_cast<double>(PlayerSkillManager::getInstance()->getInEffectSkillEntities().size());
-    state.counters["heroes"] = 0;
+    state.counters["heroes"] = static_cast<double>(world->getNpcManager()->getAliveNpcs().size());
 }
 BENCHMARK(BM_BattleFrame)->Arg(1)->Arg(900)->Unit(benchmark::kMicrosecond);
 
