@@ -3,12 +3,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <regex>
+#include <utility>
 
 namespace {
 
 constexpr double kFramesPerSecond = 30.0;
-constexpr double kMaxMinutes = 1'000'000.0;     // about two years of game time
-constexpr double kMaxTapsPerSecond = 300.0;     // ten taps in every frame
+constexpr double kMaxMinutes = 1'000'000.0;  // about two years of game time
+constexpr double kMaxTapsPerSecond = 300.0;  // ten taps in every frame
 
 // A plain non-negative decimal: digits with an optional fraction ("5", "0.5", "2.25").
 std::optional<double> readNumber(const std::string& text) {
@@ -108,28 +109,33 @@ BattleOptionsResult parseBattleOptions(const std::vector<std::string>& args) {
 }
 
 std::string battleUsage() {
-    return "usage: kvlma battle [--minutes N] [--seconds N] [--taps-per-second N] [--seed N] [--realtime]\n"
-           "                    [--save-dir DIR] [--master-db FILE] [--assets DIR] [--dump FILE]\n"
-           "                    [--game-server URL] [--verbose]\n"
-           "Plays the battle headless from a fresh save with a scripted player, in frames of 1/30 s, and\n"
-           "prints a progress line every game minute.\n"
-           "  --minutes N, --seconds N  game time to play (they add up; default 5 minutes)\n"
-           "  --taps-per-second N       taps on the front enemy per second of game time (0-300; default 5)\n"
-           "  --seed N                  seed of every generator (0-4294967295); drawn and printed when not\n"
-           "                            given. With the same seed a run (not --realtime) repeats exactly.\n"
-           "  --realtime                pace the frames at 1/30 s of wall time with the system clock;\n"
-           "                            otherwise frames run as fast as they can on a manual clock that\n"
-           "                            moves 1/30 s per frame\n"
-           "  --save-dir DIR            keep the save (save.db, request_queue.db, battle.log) in DIR; a save\n"
-           "                            already there is continued. Default: a temp folder, removed after.\n"
-           "  --master-db FILE          the master database (default: the one this build made,\n"
-           "                            " + builtMasterDbPath() + ")\n"
-           "  --assets DIR              the unpacked asset tree with its default/ folder (default: this\n"
-           "                            build's " + builtAssetDir() + ")\n"
-           "  --dump FILE               write the full final state (battle, currencies, skills, save rows)\n"
-           "  --game-server URL         send the game's server requests here; without it (and without\n"
-           "                            KVLMA_GAME_SERVER) they go to a closed loopback port: the battle\n"
-           "                            runs offline\n"
-           "  --verbose                 the game's log on standard error (otherwise battle.log in the save\n"
-           "                            folder)\n";
+    std::string text =
+        "usage: kvlma battle [--minutes N] [--seconds N] [--taps-per-second N] [--seed N] [--realtime]\n"
+        "                    [--save-dir DIR] [--master-db FILE] [--assets DIR] [--dump FILE]\n"
+        "                    [--game-server URL] [--verbose]\n"
+        "Plays the battle headless from a fresh save with a scripted player, in frames of 1/30 s, and\n"
+        "prints a progress line every game minute.\n"
+        "  --minutes N, --seconds N  game time to play (they add up; default 5 minutes)\n"
+        "  --taps-per-second N       taps on the front enemy per second of game time (0-300; default 5)\n"
+        "  --seed N                  seed of every generator (0-4294967295); drawn and printed when not\n"
+        "                            given. With the same seed a run (not --realtime) repeats exactly.\n"
+        "  --realtime                pace the frames at 1/30 s of wall time with the system clock;\n"
+        "                            otherwise frames run as fast as they can on a manual clock that\n"
+        "                            moves 1/30 s per frame\n"
+        "  --save-dir DIR            keep the save (save.db, request_queue.db, battle.log) in DIR; a save\n"
+        "                            already there is continued. Default: a temp folder, removed after.\n"
+        "  --master-db FILE          the master database (default: the one this build made,\n"
+        "                            MASTER_DB)\n"
+        "  --assets DIR              the unpacked asset tree with its default/ folder (default: this\n"
+        "                            build's ASSET_DIR)\n"
+        "  --dump FILE               write the full final state (battle, currencies, skills, save rows)\n"
+        "  --game-server URL         send the game's server requests here; without it (and without\n"
+        "                            KVLMA_GAME_SERVER) they go to a closed loopback port: the battle\n"
+        "                            runs offline\n"
+        "  --verbose                 the game's log on standard error (otherwise battle.log in the save\n"
+        "                            folder)\n";
+    for (const auto& [placeholder, value] :
+         {std::pair<std::string, std::string>{"MASTER_DB", builtMasterDbPath()}, {"ASSET_DIR", builtAssetDir()}})
+        text.replace(text.find(placeholder), placeholder.size(), value);
+    return text;
 }

@@ -299,7 +299,6 @@ void BattleRunner::stepFrame() {
     // The taps due by the end of this frame at the given rate.
     const auto due = static_cast<std::int64_t>(
         std::floor(static_cast<double>(frame + 1) * options.tapsPerSecond / kFramesPerSecond + 1e-9));
-    static_assert(kFramesPerSecond > 0);
     for (std::int64_t pending = due - tapsAsked; pending > 0; --pending) tap();
     tapsAsked = due;
 
@@ -311,8 +310,8 @@ void BattleRunner::stepFrame() {
     }
 
     if (options.realtime) {
-        nextRealtimeFrame += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::duration<double>(kFrame));
+        nextRealtimeFrame +=
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(kFrame));
         std::this_thread::sleep_until(nextRealtimeFrame);
     }
     engine::Director::getInstance()->stepFrame(kFrame);
@@ -333,8 +332,7 @@ std::string BattleRunner::progressLine(double framesPerWallSecond) const {
     line << "[" << gameTime(frame) << "] level " << save->get(SaveKeys::LEVEL, SaveKeys::DEFAULT_LEVEL) << " stage "
          << save->get(SaveKeys::STAGE, SaveKeys::DEFAULT_STAGE) << " | gold " << symbol(gold) << " | tap damage "
          << symbol(world->getPlayerDmg()) << " | hero DPS " << symbol(world->getNpcTotalDps()) << " | heroes alive "
-         << heroes.alive << "/" << heroes.hired << " | player level " << playerLevel << " | " << fps
-         << " frames/s";
+         << heroes.alive << "/" << heroes.hired << " | player level " << playerLevel << " | " << fps << " frames/s";
     return line.str();
 }
 
@@ -385,8 +383,8 @@ std::string BattleRunner::stateDump() {
         const ScriptedPlayer::Counters& c = script->getCounters();
         out << "bought: player levels " << c.playerLevels << ", skill levels " << c.skillLevels << ", skills used "
             << c.skillUses << ", cooldown resets " << c.cooldownResets << ", heroes hired " << c.heroesHired
-            << ", hero levels " << c.heroLevels << ", boss challenges " << c.bossChallenges << "; gold spent " << c.goldSpent << ", diamonds spent "
-            << c.diamondsSpent << '\n';
+            << ", hero levels " << c.heroLevels << ", boss challenges " << c.bossChallenges << "; gold spent "
+            << c.goldSpent << ", diamonds spent " << c.diamondsSpent << '\n';
     }
 
     // What the save files hold, read through connections of their own.
@@ -399,8 +397,9 @@ std::string BattleRunner::stateDump() {
         dumpRows(out, saveDb, "savedata_text", false);
         SQLite queue(KvlAPI::getRequestQueueDbPath(), key);
         out << "request_queue\n";
-        auto statement = queue.prepare("SELECT id, kind, method, url, query, param, required_at FROM request_queue "
-                                       "ORDER BY id");
+        auto statement = queue.prepare(
+            "SELECT id, kind, method, url, query, param, required_at FROM request_queue "
+            "ORDER BY id");
         while (statement->exec()) {
             out << "  " << statement->column_int64("id");
             for (const char* column : {"kind", "method", "url", "query", "param", "required_at"})
@@ -438,10 +437,10 @@ int BattleRunner::run(std::ostream& out) {
         char wallText[32];
         std::snprintf(wallText, sizeof wallText, "%.1f", wall);
         out << "end after " << gameTime(frame) << " of game time (" << frame << " frames in " << wallText
-            << " s of wall time), " << taps << " taps; bought " << c.playerLevels << " player levels, "
-            << c.skillLevels << " skill levels, " << c.heroesHired << " heroes, " << c.heroLevels
-            << " hero levels; used " << c.skillUses << " skills; reset the cooldowns " << c.cooldownResets
-            << " times; took the boss on again " << c.bossChallenges << " times" << std::endl;
+            << " s of wall time), " << taps << " taps; bought " << c.playerLevels << " player levels, " << c.skillLevels
+            << " skill levels, " << c.heroesHired << " heroes, " << c.heroLevels << " hero levels; used " << c.skillUses
+            << " skills; reset the cooldowns " << c.cooldownResets << " times; took the boss on again "
+            << c.bossChallenges << " times" << std::endl;
     }
     if (!options.dumpFile.empty()) {
         std::ofstream file(options.dumpFile, std::ios::trunc);

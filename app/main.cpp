@@ -22,7 +22,8 @@ void printUsage() {
 }
 
 void printSettings() {
-    for (const auto& entry : kvlma::settings::describe()) std::printf("%-30s %s\n", entry.name.c_str(), entry.value.c_str());
+    for (const auto& entry : kvlma::settings::describe())
+        std::printf("%-30s %s\n", entry.name.c_str(), entry.value.c_str());
 }
 
 // `kvlma battle ...`: the battle, headless, with the scripted player.
@@ -48,7 +49,8 @@ int battle(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 2 && std::strcmp(argv[1], "battle") == 0) return battle(std::vector<std::string>(argv + 2, argv + argc));
+    if (argc >= 2 && std::strcmp(argv[1], "battle") == 0)
+        return battle(std::vector<std::string>(argv + 2, argv + argc));
     bool showSettings = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];

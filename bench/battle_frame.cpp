@@ -125,9 +125,8 @@ void BM_BattleFrame(benchmark::State& state) {
         inFrames += std::chrono::steady_clock::now() - begin;
     }
     std::shared_ptr<World> world = runner().getWorld();
-    const double perFrame =
-        std::chrono::duration<double>(inFrames).count() / static_cast<double>(std::max<benchmark::IterationCount>(
-                                                             state.iterations(), 1));
+    const double perFrame = std::chrono::duration<double>(inFrames).count() /
+                            static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["frame_us"] = perFrame * 1e6;
     state.counters["pct_of_33ms"] = 100.0 * perFrame / kFrameBudget;
     state.counters["enemies"] = static_cast<double>(world->getEnemyManager()->getAliveEnemys().size());

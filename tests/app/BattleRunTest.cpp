@@ -41,9 +41,8 @@ TEST(BattleRunTest, APlayedBattlePrintsAProgressLineEveryGameMinute) {
     };
     for (const Case& c : cases) {
         kvlma::test::TempDir folder;
-        const apptest::RunResult run =
-            apptest::runKvlma("battle " + c.time + " --seed 5 --save-dir '" + (folder / "save").string() + "'",
-                              folder.path());
+        const apptest::RunResult run = apptest::runKvlma(
+            "battle " + c.time + " --seed 5 --save-dir '" + (folder / "save").string() + "'", folder.path());
         ASSERT_EQ(run.exitCode, 0) << run.err;
         const std::vector<std::string> printed = lines(run.out);
         ASSERT_EQ(printed.size(), static_cast<std::size_t>(c.minutes + 2)) << run.out;
@@ -104,10 +103,10 @@ TEST(BattleRunTest, TenGameMinutesWithTheSameSeedEndInTheSameStateTwice) {
     for (const char* name : {"first", "second"}) {
         const std::filesystem::path save = folder / name;
         const std::filesystem::path dump = folder / (std::string(name) + ".txt");
-        const apptest::RunResult run = apptest::runKvlma(
-            "battle --minutes 10 --seed 20261227 --taps-per-second 6 --save-dir '" + save.string() + "' --dump '" +
-                dump.string() + "'",
-            folder.path());
+        const apptest::RunResult run =
+            apptest::runKvlma("battle --minutes 10 --seed 20261227 --taps-per-second 6 --save-dir '" + save.string() +
+                                  "' --dump '" + dump.string() + "'",
+                              folder.path());
         ASSERT_EQ(run.exitCode, 0) << run.err;
         dumps.push_back(kvlma::test::readFile(dump));
     }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <sys/wait.h>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 
 #include "tests/support/TempDir.h"
 
@@ -20,8 +20,8 @@ struct RunResult {
 inline RunResult runKvlma(const std::string& arguments, const std::filesystem::path& folder) {
     const std::filesystem::path out = folder / "stdout.txt";
     const std::filesystem::path err = folder / "stderr.txt";
-    const std::string command = std::string("'") + KVLMA_EXECUTABLE + "' " + arguments + " >'" + out.string() +
-                                "' 2>'" + err.string() + "'";
+    const std::string command =
+        std::string("'") + KVLMA_EXECUTABLE + "' " + arguments + " >'" + out.string() + "' 2>'" + err.string() + "'";
     const int status = std::system(command.c_str());
     RunResult result;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
