@@ -45,8 +45,8 @@ bool touchesAllowed(const World& world) { return world.touchEnabled && !TimeMana
 }  // namespace
 
 World::World() : stateMachine(std::make_unique<WorldStateMachine>()) {
-    // The managers, built in this order: player, heroes, enemies, gold, supplies (not yet), tap
-    // numbers.
+    // The managers, built in this order: player, heroes, enemies,
+    // gold, supplies (not yet), tap numbers.
     // The player comes from the master data; a world built without it (before the assets are
     // there) has no player manager and says why, instead of failing the whole battle.
     try {
