@@ -112,7 +112,7 @@ TEST(BattleRunTest, TenGameMinutesWithTheSameSeedEndInTheSameStateTwice) {
     }
     EXPECT_EQ(dumps[0], dumps[1]);
 
-    // And the run went somewhere: levels beaten, levels and a skill bought, the save written.
+    // And the run went somewhere: levels beaten, levels, a skill and a hero bought, the save written.
     const std::string& dump = dumps[0];
     EXPECT_NE(dump.find("frames 18000\n"), std::string::npos);
     std::smatch match;
@@ -121,6 +121,7 @@ TEST(BattleRunTest, TenGameMinutesWithTheSameSeedEndInTheSameStateTwice) {
     ASSERT_TRUE(std::regex_search(dump, match, std::regex(R"(\nplayer level (\d+)\n)")));
     EXPECT_GT(std::stoi(match[1]), 20);
     EXPECT_NE(dump.find("\nskill 1 level "), std::string::npos);
+    EXPECT_NE(dump.find("\nheroes 1:level "), std::string::npos) << "a hero hired";
     EXPECT_NE(dump.find("  player_level_ = " + match[1].str() + "\n"), std::string::npos) << "saved";
 }
 
