@@ -1,0 +1,141 @@
+#include "app/BattleOptions.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <regex>
+#include <utility>
+
+namespace {
+
+constexpr double kFramesPerSecond = 30.0;
+constexpr double kMaxMinutes = 1'000'000.0;  // about two years of game time
+constexpr double kMaxTapsPerSecond = 300.0;  // ten taps in every frame
+
+// A plain non-negative decimal: digits with an optional fraction ("5", "0.5", "2.25").
+std::optional<double> readNumber(const std::string& text) {
+    static const std::regex decimal("[0-9]+(\\.[0-9]+)?");
+    if (!std::regex_match(text, decimal)) return std::nullopt;
+    return std::strtod(text.c_str(), nullptr);
+}
+
+std::optional<std::uint32_t> readSeed(const std::string& text) {
+    static const std::regex digits("[0-9]{1,10}");
+    if (!std::regex_match(text, digits)) return std::nullopt;
+    const unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
+    if (value > 0xFFFFFFFFull) return std::nullopt;
+    return static_cast<std::uint32_t>(value);
+}
+
+}  // namespace
+
+std::string builtMasterDbPath() { return KVLMA_BUILT_MASTER_DB; }
+std::string builtAssetDir() { return KVLMA_BUILT_ASSET_CACHE; }
+std::string builtEmbeddedAssetDir() { return KVLMA_BUILT_ASSET_EMBEDDED; }
+
+BattleOptionsResult parseBattleOptions(const std::vector<std::string>& args) {
+    BattleOptionsResult result;
+    BattleOptions& options = result.options;
+    std::optional<double> minutes;
+    std::optional<double> seconds;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        // The flag's value, or an error when it is missing.
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                result.error = arg + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        auto number = [&](const char* what, double max, std::optional<double>& out) {
+            std::string text;
+            if (!value(text)) return false;
+            const std::optional<double> read = readNumber(text);
+            if (!read || *read > max) {
+                result.error = arg + " needs " + what + " (got '" + text + "')";
+                return false;
+            }
+            out = read;
+            return true;
+        };
+        std::string text;
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--minutes") {
+            if (!number("a number of minutes, such as 5 or 0.5", kMaxMinutes, minutes)) return result;
+        } else if (arg == "--seconds") {
+            if (!number("a number of seconds, such as 90", kMaxMinutes * 60.0, seconds)) return result;
+        } else if (arg == "--taps-per-second") {
+            std::optional<double> taps;
+            if (!number("a number of taps from 0 to 300, such as 5", kMaxTapsPerSecond, taps)) return result;
+            options.tapsPerSecond = *taps;
+        } else if (arg == "--seed") {
+            if (!value(text)) return result;
+            options.seed = readSeed(text);
+            if (!options.seed) {
+                result.error = "--seed needs a whole number from 0 to 4294967295 (got '" + text + "')";
+                return result;
+            }
+        } else if (arg == "--realtime") {
+            options.realtime = true;
+        } else if (arg == "--verbose") {
+            options.verbose = true;
+        } else if (arg == "--save-dir") {
+            if (!value(options.saveDir)) return result;
+        } else if (arg == "--master-db") {
+            if (!value(options.masterDb)) return result;
+        } else if (arg == "--assets") {
+            if (!value(options.assetDir)) return result;
+        } else if (arg == "--dump") {
+            if (!value(options.dumpFile)) return result;
+        } else if (arg == "--game-server") {
+            if (!value(options.gameServer)) return result;
+        } else {
+            result.error = "unknown argument '" + arg + "'";
+            return result;
+        }
+    }
+    if (minutes || seconds) {
+        const long long total = std::llround(minutes.value_or(0.0) * 60.0 * kFramesPerSecond) +
+                                std::llround(seconds.value_or(0.0) * kFramesPerSecond);
+        if (total < 1) {
+            result.error = "the game time must be at least one frame (1/30 s)";
+            return result;
+        }
+        options.frames = total;
+    }
+    return result;
+}
+
+std::string battleUsage() {
+    std::string text =
+        "usage: kvlma battle [--minutes N] [--seconds N] [--taps-per-second N] [--seed N] [--realtime]\n"
+        "                    [--save-dir DIR] [--master-db FILE] [--assets DIR] [--dump FILE]\n"
+        "                    [--game-server URL] [--verbose]\n"
+        "Plays the battle headless from a fresh save with a scripted player, in frames of 1/30 s, and\n"
+        "prints a progress line every game minute.\n"
+        "  --minutes N, --seconds N  game time to play (they add up; default 5 minutes)\n"
+        "  --taps-per-second N       taps on the front enemy per second of game time (0-300; default 5)\n"
+        "  --seed N                  seed of every generator (0-4294967295); drawn and printed when not\n"
+        "                            given. With the same seed a run (not --realtime) repeats exactly.\n"
+        "  --realtime                pace the frames at 1/30 s of wall time with the system clock;\n"
+        "                            otherwise frames run as fast as they can on a manual clock that\n"
+        "                            moves 1/30 s per frame\n"
+        "  --save-dir DIR            keep the save (save.db, request_queue.db, battle.log) in DIR; a save\n"
+        "                            already there is continued. Default: a temp folder, removed after.\n"
+        "  --master-db FILE          the master database (default: the one this build made,\n"
+        "                            MASTER_DB)\n"
+        "  --assets DIR              the unpacked asset tree with its default/ folder (default: this\n"
+        "                            build's ASSET_DIR)\n"
+        "  --dump FILE               write the full final state (battle, currencies, skills, save rows)\n"
+        "  --game-server URL         send the game's server requests here; without it (and without\n"
+        "                            KVLMA_GAME_SERVER) they go to a closed loopback port: the battle\n"
+        "                            runs offline\n"
+        "  --verbose                 the game's log on standard error (otherwise battle.log in the save\n"
+        "                            folder)\n";
+    for (const auto& [placeholder, value] :
+         {std::pair<std::string, std::string>{"MASTER_DB", builtMasterDbPath()}, {"ASSET_DIR", builtAssetDir()}})
+        text.replace(text.find(placeholder), placeholder.size(), value);
+    return text;
+}
