@@ -11,6 +11,7 @@
 #include "engine/action/IntervalActions.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
+#include "engine/base/Random.h"
 #include "engine/input/Touch.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrame.h"
@@ -118,8 +119,8 @@ GoldManager::~GoldManager() {
 }
 
 void GoldManager::run() {
-    std::random_device device;
-    coinRandom.seed(device());
+    // Seeded from the engine's random source, so a run with a fixed seed scatters its coins the same way.
+    coinRandom.seed(engine::randomDevice());
     releaseFrames(touchFrames);
     releaseFrames(collectFrames);
     touchFrames = loadFrames(kTouchSheet);

@@ -61,19 +61,16 @@ TEST(BattleRunTest, APlayedBattlePrintsAProgressLineEveryGameMinute) {
     }
 }
 
-// Whether the coin scatter of the gold manager follows the run's seed: the same seed before
-// GoldManager::run must drop coins at the same places.
-bool coinScatterFollowsTheSeed() {
+// The coin scatter follows the run's seed: the same seed before GoldManager::run drops coins at the
+// same places (which coins a tap lands on depends on it).
+TEST(BattleRunTest, TheCoinScatterFollowsTheSeed) {
     kvlma::test::TempDir folder;
     BattleOptions options;
     options.saveDir = (folder / "save").string();
     options.seed = 1;
     BattleRunner runner(options);
     std::string error;
-    if (!runner.start(error)) {
-        ADD_FAILURE() << error;
-        return true;  // let the golden run fail on the same cause
-    }
+    ASSERT_TRUE(runner.start(error)) << error;
     const std::shared_ptr<GoldManager>& gold = runner.getWorld()->getGoldManager();
     std::vector<std::vector<float>> landings;
     for (int round = 0; round < 2; ++round) {
@@ -88,16 +85,13 @@ bool coinScatterFollowsTheSeed() {
         for (; coin != gold->getCoins().end(); ++coin) places.push_back((*coin)->getPosition().x);
         landings.push_back(places);
     }
-    return landings[0] == landings[1];
+    ASSERT_EQ(landings[0].size(), 8u);
+    EXPECT_EQ(landings[0], landings[1]);
 }
 
 // The golden run: ten game minutes with a fixed seed on the manual clock, twice, end in exactly the
 // same state: battle, currencies, skills, purchases and every saved row.
 TEST(BattleRunTest, TenGameMinutesWithTheSameSeedEndInTheSameStateTwice) {
-    if (!coinScatterFollowsTheSeed())
-        GTEST_SKIP() << "GoldManager::run seeds its coin scatter from std::random_device instead of "
-                        "engine::randomDevice, so the places of the coins (and which taps land on one) "
-                        "differ from run to run";
     kvlma::test::TempDir folder;
     std::vector<std::string> dumps;
     for (const char* name : {"first", "second"}) {
