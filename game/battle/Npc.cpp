@@ -30,12 +30,7 @@
 namespace {
 
 constexpr int kSkillAttackInterval = 4;  // the player skill that shortens the heroes' attack interval
-constexpr std::int64_t kDamageLogMs = 1000;
 constexpr int kHealCheckFrames = 9;  // the away-time check runs every tenth frame
-
-std::int64_t ageMs(std::int64_t nowNs, const CharacterBase::TimePoint& when) {
-    return (nowNs - when.time_since_epoch().count()) / 1000000;
-}
 
 SaveDataManager* save() { return SaveDataManager::getInstance(); }
 
@@ -167,10 +162,7 @@ bool Npc::damage(BigInt amount, bool /*critical*/) {
 
 void Npc::die() { stateMachine->died(true); }
 
-void Npc::gaveDamageListener(TimePoint when, BigInt amount) {
-    damageLog.push_back({when, std::move(amount)});
-    removeExpiredDamageLog();
-}
+void Npc::gaveDamageListener(TimePoint when, BigInt amount) { damageLog.add(when, std::move(amount)); }
 
 // ---- the hero's own operations ----
 
@@ -320,26 +312,9 @@ void Npc::showHpBar(float seconds) {
     }
 }
 
-void Npc::removeExpiredDamageLog() {
-    const auto nowNs = static_cast<std::int64_t>(Util::now() * 1e9);
-    auto young = std::find_if(damageLog.begin(), damageLog.end(),
-                              [nowNs](const DamageEntry& entry) { return ageMs(nowNs, entry.when) <= kDamageLogMs; });
-    damageLog.erase(damageLog.begin(), young);
-}
+void Npc::removeExpiredDamageLog() { damageLog.removeExpired(); }
 
-Npc::BigInt Npc::getRealDps() {
-    removeExpiredDamageLog();
-    const std::int64_t nowNs = engine::nowNanos();
-    BigInt sum = 0;
-    std::int64_t oldest = 0;
-    for (const DamageEntry& entry : damageLog) {
-        sum += entry.damage;
-        oldest = std::max(oldest, ageMs(nowNs, entry.when));
-    }
-    if (damageLog.empty() || oldest == 0) return 0;
-    if (oldest < kDamageLogMs) return sum;
-    return sum / (oldest / 1000);
-}
+Npc::BigInt Npc::getRealDps() { return damageLog.realDps(); }
 
 void Npc::sendStatusUpdateEvent() {
     if (EventManager* events = EventManager::getInstance())

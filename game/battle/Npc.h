@@ -7,6 +7,7 @@
 #include <boost/multiprecision/cpp_int.hpp>
 
 #include "game/battle/NpcData.h"
+#include "game/battle/DamageLog.h"
 #include "game/battle/SSCharacter.h"
 
 class NpcStateMachine;
@@ -97,18 +98,13 @@ private:
     // The saved level of the key, or nothing when the read fails.
     std::optional<int> readLevel(const char* prefix);
 
-    struct DamageEntry {
-        TimePoint when;
-        BigInt damage;
-    };
-
     std::unique_ptr<NpcStateMachine> stateMachine;
     NpcData npcData;
     float attackTimer = 0.0f;
     float healTimer = 0.0f;
     int healFrameCount = 10;  // so the away-time check runs in the first frame
     BigInt prevHp = 0;
-    std::list<DamageEntry> damageLog;
+    DamageLog damageLog;
     float stealthTime = 0.0f;
     engine::Node* hpGauge = nullptr;  // retained; a child of the battle layer
 };

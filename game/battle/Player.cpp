@@ -52,12 +52,7 @@ constexpr int kSkillAutoTap = 2;
 constexpr int kSkillCriticalChance = 3;
 constexpr int kArtifactCriticalChance = 14;
 constexpr int kCriticalClass = 3;
-constexpr std::int64_t kDamageLogMs = 1000;
 constexpr const char* kTapEffectSheet = "lumaform/effect_ui/tap/images.plist";
-
-std::int64_t ageMs(std::int64_t nowNs, const CharacterBase::TimePoint& when) {
-    return (nowNs - when.time_since_epoch().count()) / 1000000;
-}
 
 }  // namespace
 
@@ -242,31 +237,11 @@ void Player::onFrame(float dt) {
     lastAutoTapTime = accumulatedTime;
 }
 
-void Player::gaveDamageListener(TimePoint when, BigInt amount) {
-    damageLog.push_back({when, std::move(amount)});
-    removeExpiredDamageLog();
-}
+void Player::gaveDamageListener(TimePoint when, BigInt amount) { damageLog.add(when, std::move(amount)); }
 
-void Player::removeExpiredDamageLog() {
-    const auto nowNs = static_cast<std::int64_t>(Util::now() * 1e9);
-    auto young = std::find_if(damageLog.begin(), damageLog.end(),
-                              [nowNs](const DamageEntry& entry) { return ageMs(nowNs, entry.when) <= kDamageLogMs; });
-    damageLog.erase(damageLog.begin(), young);
-}
+void Player::removeExpiredDamageLog() { damageLog.removeExpired(); }
 
-Player::BigInt Player::getRealDps() {
-    removeExpiredDamageLog();
-    const std::int64_t nowNs = engine::nowNanos();
-    BigInt sum = 0;
-    std::int64_t oldest = 0;
-    for (const DamageEntry& entry : damageLog) {
-        sum += entry.damage;
-        oldest = std::max(oldest, ageMs(nowNs, entry.when));
-    }
-    if (damageLog.empty() || oldest == 0) return 0;
-    if (oldest < kDamageLogMs) return sum;
-    return sum / (oldest / 1000);
-}
+Player::BigInt Player::getRealDps() { return damageLog.realDps(); }
 
 void Player::prepareTapEffect() {
     for (engine::SpriteFrame* frame : tapEffectFrames) frame->release();

@@ -10,6 +10,7 @@
 
 #include <boost/multiprecision/cpp_int.hpp>
 
+#include "game/battle/DamageLog.h"
 #include "game/battle/SSCharacter.h"
 #include "game/core/models/PlayerEntity.h"
 
@@ -96,11 +97,6 @@ private:
     void clearTarget();
     void showTapEffect(engine::Touch* touch);
 
-    struct DamageEntry {
-        TimePoint when;
-        BigInt damage;
-    };
-
     engine::Node* footNode = nullptr;  // the orbit points "move", "atk", "dmg" and "hp"
     engine::Node* attackNode = nullptr;
     engine::Node* hitNode = nullptr;
@@ -110,7 +106,7 @@ private:
     std::unique_ptr<PlayerStateMachine> stateMachine;
     PlayerEntity entity;
     std::mt19937 criticalGenerator;
-    std::list<DamageEntry> damageLog;
+    DamageLog damageLog;
     std::weak_ptr<CharacterBase> target;
     int tapCount = 0;
     bool autoTarget = true;

@@ -64,6 +64,18 @@ protected:
             .table("worlds", playertest::kWorlds);
     }
     virtual void beforeWorld() {}
+    // Steps frames until the stage's group stands (at most ten seconds); whether it does.
+    bool waitForGroup() {
+        auto allWaiting = [this] {
+            const auto alive = world->getEnemyManager()->getAliveEnemys();
+            if (alive.empty()) return false;
+            for (const auto& enemy : alive)
+                if (!enemy.lock()->isWaiting()) return false;
+            return true;
+        };
+        for (int i = 0; i < 300 && !allWaiting(); ++i) frame();
+        return allWaiting();
+    }
     // One battle frame: the world's step, then the engine's.
     void frame() {
         world->onFrame(kFrame);
@@ -98,15 +110,7 @@ TEST_F(WorldWiringTest, TappingAnEnemyShootsItUntilItDiesAndItsGoldIsCredited) {
     ASSERT_TRUE(player);
 
     // The stage's group appears after the stage wait; tap once every enemy stands.
-    auto allWaiting = [&] {
-        const auto alive = enemies->getAliveEnemys();
-        if (alive.empty()) return false;
-        for (const auto& enemy : alive)
-            if (!enemy.lock()->isWaiting()) return false;
-        return true;
-    };
-    for (int i = 0; i < 300 && !allWaiting(); ++i) frame();
-    ASSERT_TRUE(allWaiting()) << "the group was spawned and has appeared";
+    ASSERT_TRUE(waitForGroup()) << "the group was spawned and has appeared";
 
     std::shared_ptr<Enemy> target = enemies->getAliveEnemys().front().lock();
     const BigInt startHp = target->getHp();
@@ -153,15 +157,7 @@ protected:
 TEST_F(WorldAreaAttackTest, SkillOneFiresFromThePlayerAtEveryEnemy) {
     world->run();
     const std::shared_ptr<EnemyManager>& enemies = world->getEnemyManager();
-    auto allWaiting = [&] {
-        const auto alive = enemies->getAliveEnemys();
-        if (alive.empty()) return false;
-        for (const auto& enemy : alive)
-            if (!enemy.lock()->isWaiting()) return false;
-        return true;
-    };
-    for (int i = 0; i < 300 && !allWaiting(); ++i) frame();
-    ASSERT_TRUE(allWaiting());
+    ASSERT_TRUE(waitForGroup());
     std::vector<std::pair<std::shared_ptr<Enemy>, BigInt>> before;
     for (const auto& enemy : enemies->getAliveEnemys()) before.emplace_back(enemy.lock(), enemy.lock()->getHp());
     ASSERT_FALSE(before.empty());
