@@ -150,10 +150,7 @@ void Player::showTapEffect(engine::Touch* touch) {
     world->addNode(effect, Define::ZORDER_TAP_EFFECT);
     effect->setRotation(static_cast<float>(Util::random() % 360));
     engine::Vec2 at = touch->getLocation();
-    if (engine::Scene* scene = engine::Director::getInstance()->getRunningScene()) {
-        const auto& children = scene->getChildren();
-        at = children.size() > 1 ? children[1]->convertToNodeSpace(at) : scene->convertToNodeSpace(at);
-    }
+    if (engine::Node* layer = Util::getRunningSceneLayer()) at = layer->convertToNodeSpace(at);
     effect->setPosition(at);
     if (tapEffectFrames.empty()) {
         effect->runAction(engine::RemoveSelf::create());

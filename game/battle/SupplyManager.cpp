@@ -43,13 +43,11 @@ int savedLevel() { return SaveDataManager::getInstance()->get(SaveKeys::LEVEL, S
 // Runs the function in a following frame, as an action of the running scene's second child (the
 // battle layer), or of the scene itself when it has only one child. Without a scene it is dropped.
 void runOnBattleLayer(std::function<void()> function) {
-    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
-    if (scene == nullptr) {
+    engine::Node* target = Util::getRunningSceneLayer();
+    if (target == nullptr) {
         engine::log("SupplyManager: no running scene, the reward is dropped");
         return;
     }
-    const auto& children = scene->getChildren();
-    engine::Node* target = children.size() > 1 ? children[1] : static_cast<engine::Node*>(scene);
     target->runAction(engine::CallFunc::create(std::move(function)));
 }
 

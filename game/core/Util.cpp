@@ -22,6 +22,7 @@
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListener.h"
 #include "engine/scene/Label.h"
+#include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "engine/scene/Texture2D.h"
@@ -220,6 +221,13 @@ std::vector<std::string> Util::getSpriteSheetKeysFromPlist(const std::string& pa
 void Util::setButtonEnabled(engine::ui::Button* button, bool enabled) {
     button->setBright(enabled);
     for (engine::Node* child : button->getChildren()) child->setOpacity(enabled ? kEnabledOpacity : kDisabledOpacity);
+}
+
+engine::Node* Util::getRunningSceneLayer() {
+    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+    if (scene == nullptr) return nullptr;
+    const auto& children = scene->getChildren();
+    return children.size() > 1 ? children[1] : static_cast<engine::Node*>(scene);
 }
 
 engine::EventListenerTouchOneByOne* Util::blockRaycast(engine::Node* layer) {

@@ -112,6 +112,9 @@ public:
     static void setButtonEnabled(engine::ui::Button* button, bool enabled);
     // A one-by-one listener on the layer that takes and swallows every touch reaching it.
     static engine::EventListenerTouchOneByOne* blockRaycast(engine::Node* layer);
+    // The layer the running scene was built on (its first child is the default camera), or the
+    // scene itself when it has no such layer; null without a running scene.
+    static engine::Node* getRunningSceneLayer();
     // Sets the text of the label "description_label" under node's child childName, creating the
     // label there when missing (interface font of the language, black outline, top-left anchored,
     // line height fontSize + lineGap). Null, with a log line, when node has no child childName.

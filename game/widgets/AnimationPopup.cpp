@@ -28,9 +28,7 @@ AnimationPopup* AnimationPopup::build(ss::Player* ssPlayer, bool blocking) {
     // scene's layer at the same depth.
     if (std::shared_ptr<World> world = World::getInstance().lock()) {
         world->addNode(popup, Define::ZORDER_ANIMATION);
-    } else if (engine::Scene* scene = engine::Director::getInstance()->getRunningScene()) {
-        const auto& children = scene->getChildren();
-        engine::Node* layer = children.size() > 1 ? children[1] : static_cast<engine::Node*>(scene);
+    } else if (engine::Node* layer = Util::getRunningSceneLayer()) {
         layer->addChild(popup, Define::ZORDER_ANIMATION);
     } else {
         engine::log("AnimationPopup: no running scene to play in");

@@ -21,14 +21,6 @@
 
 namespace {
 
-// The layer the running scene was built on (its first child is the default camera); the scene
-// itself when it has no such layer.
-engine::Node* runningSceneLayer() {
-    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
-    if (scene == nullptr) return nullptr;
-    const auto& children = scene->getChildren();
-    return children.size() > 1 ? children[1] : static_cast<engine::Node*>(scene);
-}
 
 }  // namespace
 
@@ -83,7 +75,7 @@ void CommonDialog::setting() {
     if (std::shared_ptr<World> world = World::getInstance().lock()) {
         world->addNode(this, Define::ZORDER_DIALOG);
         registerMissionClearHandler();
-    } else if (engine::Node* layer = runningSceneLayer()) {
+    } else if (engine::Node* layer = Util::getRunningSceneLayer()) {
         layer->addChild(this, Define::ZORDER_DIALOG);
     } else {
         engine::log("CommonDialog: no running scene to show the dialog in");

@@ -23,13 +23,11 @@ bool TransitionPopup::init() {
         world->addNode(this, Define::ZORDER_FOREGROUND);
         return true;
     }
-    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
-    if (scene == nullptr) {
+    engine::Node* layer = Util::getRunningSceneLayer();
+    if (layer == nullptr) {
         engine::log("TransitionPopup: no running scene to cover");
         return true;
     }
-    const auto& children = scene->getChildren();
-    engine::Node* layer = children.size() > 1 ? children[1] : static_cast<engine::Node*>(scene);
     layer->addChild(this, Define::ZORDER_FOREGROUND);
     return true;
 }
