@@ -1,20 +1,28 @@
-// Zip archives as the unpacking path reads them: open, every entry's name checked, every entry read.
-#include <string>
+// Zip archives through the splash scene's unpacking path: the archive unpacked into a scratch
+// cache folder. Nothing may be written outside that folder, whatever the entry names say.
+#include <cstdlib>
+#include <filesystem>
 
-#include "engine/zip/ZipArchive.h"
+#include "engine/base/FileUtils.h"
+#include "game/scenes/SplashScene.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto path = fuzz::scratch() / "input.zip";
-    fuzz::writeFile(path, data, size);
-    std::string error;
-    const auto archive = engine::ZipArchive::open(path.string(), &error);
-    if (!archive) return 0;
-    for (std::uint64_t i = 0; i < archive->entries().size(); ++i) {
-        const engine::ZipEntry& entry = archive->entries()[i];
-        if (!entry.hasSafeName()) continue;  // the unpacker skips these
-        archive->find(entry.name);
-        archive->read(i, &error);
-    }
+    // scratch/outer/cache is the cache folder; scratch/outer must hold nothing else afterwards.
+    static const std::filesystem::path outer = fuzz::scratch() / "outer";
+    static const std::filesystem::path cache = outer / "cache";
+    static const bool ready = [] {
+        std::filesystem::create_directories(cache);
+        engine::FileUtils::getInstance()->setWritablePath(cache.string() + "/");
+        return true;
+    }();
+    (void)ready;
+
+    fuzz::writeFile(cache / "input.zip", data, size);
+    SplashScene::unzip({"input.zip", static_cast<std::int64_t>(size), ""});
+
+    for (const auto& entry : std::filesystem::directory_iterator(outer))
+        if (entry.path() != cache) std::abort();
+    for (const auto& entry : std::filesystem::directory_iterator(cache)) std::filesystem::remove_all(entry.path());
     return 0;
 }
