@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/Player.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Random.h"
 #include "engine/layout/LayoutLoader.h"
@@ -85,7 +86,9 @@ protected:
         World::initialize();
         world = World::getInstance().lock();
         world->setNodeAddedListener([this](engine::Node* node, int depth) {
-            added.push_back({node, depth});
+            auto* player = dynamic_cast<ss::Player*>(node);
+            added.push_back({depth, node->getPosition(),
+                             player ? player->getPlayPackName() + "/" + player->getPlayAnimeName() : ""});
             layer->addChild(node, depth);
         });
         world->setNodeRemovedListener([](engine::Node* node) { node->removeFromParent(); });
@@ -127,7 +130,13 @@ protected:
     std::shared_ptr<platform::DesktopAdSdk> sdk;
     std::shared_ptr<World> world;
     engine::Node* hud = nullptr;
-    std::vector<std::pair<engine::Node*, int>> added;
+    // What the world was asked to show, as it was when it was added (nodes may go by themselves).
+    struct Added {
+        int depth;
+        engine::Vec2 position;
+        std::string animation;  // pack/animation of an animation player
+    };
+    std::vector<Added> added;
 };
 
 }  // namespace hudtest
