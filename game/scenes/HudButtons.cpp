@@ -225,8 +225,8 @@ void Hud::updateSkillButtonEnabledState(int skillId, engine::Node* scene, bool q
     timer->setNumber("");
     if (isInstantSkill(skillId)) return;
     timer->stopAllActions();
-    timer->runAction(engine::Sequence::create(engine::DelayTime::create(quick ? 0.2f : 1.0f),
-                                              engine::FadeTo::create(2.0f, 255)));
+    timer->runAction(
+        engine::Sequence::create(engine::DelayTime::create(quick ? 0.2f : 1.0f), engine::FadeTo::create(2.0f, 255)));
     skillButtonTapEffect(scene, skillId);
     restartEffectAnimation(entity);
 }
@@ -262,8 +262,8 @@ void Hud::playerSkillUsing(const PlayerSkillUsingEvent& event, engine::Node* sce
     if (!findSkillNodes(scene, event.entity.skill_id, nodes)) return;
     nodes.meter->setReverseDirection(false);
     if (event.totalTime > 0)
-        nodes.meter->setPercentage(100.0f - (static_cast<float>(event.timeLeft) * 1000.0f /
-                                             static_cast<float>(event.totalTime)) * 100.0f);
+        nodes.meter->setPercentage(
+            100.0f - (static_cast<float>(event.timeLeft) * 1000.0f / static_cast<float>(event.totalTime)) * 100.0f);
     nodes.timer->setNumber(skillTimerText(event.timeLeft));
 }
 
@@ -310,10 +310,10 @@ void Hud::appearSupplyButton(engine::ui::Button* button, engine::Sprite* glow) {
         glow->stopAllActions();
         glow->setOpacity(0);
         glow->setColor(kWhite);
-        glow->runAction(engine::Sequence::create(
-            engine::DelayTime::create(0.6f), engine::FadeTo::create(0.2f, 255),
-            engine::RepeatForever::create(
-                engine::Sequence::create(engine::FadeTo::create(1.0f, 0), engine::FadeTo::create(1.0f, 128)))));
+        glow->runAction(
+            engine::Sequence::create(engine::DelayTime::create(0.6f), engine::FadeTo::create(0.2f, 255),
+                                     engine::RepeatForever::create(engine::Sequence::create(
+                                         engine::FadeTo::create(1.0f, 0), engine::FadeTo::create(1.0f, 128)))));
     }
 }
 
@@ -402,11 +402,12 @@ void Hud::createAlreadyWatchedDialog(engine::ui::Button* /*button*/, NumberingUI
         countdown->setName("countdown");
         dialog->addChild(countdown);
         std::shared_ptr<NumberingUI> source = hold(label);
-        countdown->runAction(engine::RepeatForever::create(
-            engine::Sequence::create(engine::CallFunc::create([countdown, source] {
-                                         if (source != nullptr) countdown->setNumber(source->getNumber());
-                                     }),
-                                     engine::DelayTime::create(0.16f))));
+        countdown->runAction(
+            engine::RepeatForever::create(engine::Sequence::create(engine::CallFunc::create([countdown, source] {
+                                                                       if (source != nullptr)
+                                                                           countdown->setNumber(source->getNumber());
+                                                                   }),
+                                                                   engine::DelayTime::create(0.16f))));
     }
     dialog->setOkEvent(dialog->playOnAndRemove());
 }
@@ -418,7 +419,8 @@ void Hud::updateMovieRewardButton(engine::ui::Button* button, NumberingUI* label
 
     if (GoldManager::isTimeOfWatchingMovieEffect()) {
         if (button->getChildByName(kFlash) == nullptr) {
-            ss::Player* flash = Util::createSSPlayer("effect_ui", "effect_ui_btn_medal_0", "btn_medal_0/eff_0", 1, false);
+            ss::Player* flash =
+                Util::createSSPlayer("effect_ui", "effect_ui_btn_medal_0", "btn_medal_0/eff_0", 1, false);
             if (flash != nullptr) {
                 const engine::Size size = button->getContentSize();
                 flash->setPosition(size.width / 2, size.height / 2);

@@ -26,9 +26,7 @@ namespace {
 using hudtest::HudTest;
 using hudtest::kFrame;
 
-std::string playing(const ss::Player* player) {
-    return player->getPlayPackName() + "/" + player->getPlayAnimeName();
-}
+std::string playing(const ss::Player* player) { return player->getPlayPackName() + "/" + player->getPlayAnimeName(); }
 
 // The skill buttons set up as the game scene sets them up (progress ring "meter" on each button,
 // hidden countdown "timer" on each flash node) and the five skill events wired to Hud with the
@@ -42,7 +40,8 @@ protected:
             auto* button = node<engine::ui::Button>("skillButton_" + std::to_string(i));
             engine::Node* flash = node("skillButton_flash_" + std::to_string(i));
             ASSERT_TRUE(button && flash);
-            auto* meter = engine::ProgressTimer::create(Util::createSpriteWithFrame(Plist::PARTS, "ui_game_btn_circle.png"));
+            auto* meter =
+                engine::ProgressTimer::create(Util::createSpriteWithFrame(Plist::PARTS, "ui_game_btn_circle.png"));
             ASSERT_NE(meter, nullptr);
             meter->setPosition(button->getContentSize().width / 2, button->getContentSize().height / 2);
             meter->setName("meter");
@@ -368,10 +367,10 @@ protected:
         ASSERT_EQ(dialogs().size(), 1u);
         EXPECT_EQ(description(dialogs()[0]), inLanguage(Define::ALREADY_WATCH_MOVIE));
         worldtest::FileStore file;
-        EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(
-                      file.getTimePoint("time_point_34").time_since_epoch())
-                      .count(),
-                  static_cast<long long>(bonusStart()))
+        EXPECT_EQ(
+            std::chrono::duration_cast<std::chrono::seconds>(file.getTimePoint("time_point_34").time_since_epoch())
+                .count(),
+            static_cast<long long>(bonusStart()))
             << "committed to the save file";
     }
 

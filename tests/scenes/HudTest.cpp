@@ -268,9 +268,9 @@ TEST_F(HudTest, TheWorldNameShowsThePlainPictureWithTheTintOfItsFolder) {
         const char* name;
         engine::Color3B color;
     };
-    for (const Case& c : {Case{"ui/mission3/mission_001.png", {255, 64, 64}},
-                          Case{"ui/mission2/mission_001.png", {0, 255, 255}},
-                          Case{"ui/mission/mission_001.png", {255, 255, 255}}}) {
+    for (const Case& c :
+         {Case{"ui/mission3/mission_001.png", {255, 64, 64}}, Case{"ui/mission2/mission_001.png", {0, 255, 255}},
+          Case{"ui/mission/mission_001.png", {255, 255, 255}}}) {
         Hud::setWorldName(sprite, c.name);
         EXPECT_EQ(frameName(sprite), "ui/mission/mission_001.png") << c.name;
         EXPECT_EQ(sprite->getColor(), c.color) << c.name;
