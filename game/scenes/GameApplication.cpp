@@ -76,7 +76,9 @@ void initAfterSaveData() {
     }
 }
 
-bool GameApplication::isSaveDbExisting() { return engine::FileUtils::getInstance()->isFileExist(KvlAPI::getSaveDbPath()); }
+bool GameApplication::isSaveDbExisting() {
+    return engine::FileUtils::getInstance()->isFileExist(KvlAPI::getSaveDbPath());
+}
 
 void GameApplication::initContextAttributes() {
     engine::ContextAttributes attributes;

@@ -53,9 +53,9 @@ void openAnimation(engine::Node* node) {
 // Folds the node to a line, then runs done.
 void closeAnimation(engine::Node* node, std::function<void()> done) {
     node->stopAllActions();
-    node->runAction(engine::Sequence::create(
-        engine::EaseIn::create(engine::ScaleTo::create(kCloseSeconds, 1.0f, 0.01f), kEaseRate),
-        engine::CallFunc::create(std::move(done))));
+    node->runAction(
+        engine::Sequence::create(engine::EaseIn::create(engine::ScaleTo::create(kCloseSeconds, 1.0f, 0.01f), kEaseRate),
+                                 engine::CallFunc::create(std::move(done))));
 }
 
 // A callback that runs fn when a touch ends on the widget.
@@ -166,10 +166,17 @@ bool SavedataLoadScene::init() {
             const auto* finished = dynamic_cast<FinishDownloadSavedata*>(event.get());
             if (finished == nullptr) return;
             switch (finished->result) {
-                case 0: restored = true; break;
-                case 1: showIncorrectWindow(); break;
-                case 2: showErrorWindow(); break;
-                default: break;
+                case 0:
+                    restored = true;
+                    break;
+                case 1:
+                    showIncorrectWindow();
+                    break;
+                case 2:
+                    showErrorWindow();
+                    break;
+                default:
+                    break;
             }
         });
     } else {
@@ -184,7 +191,7 @@ bool SavedataLoadScene::init() {
     indicatorBlocker->setSwallowTouches(true);
     indicatorBlocker->onTouchBegan = [this](engine::Touch*, engine::Event*) { return indicator->isVisible(); };
     engine::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(indicatorBlocker,
-                                                                                                   indicator);
+                                                                                                  indicator);
 
     startbtnAnim();
     scheduleUpdate();
@@ -241,7 +248,7 @@ void SavedataLoadScene::prepareErrorWindow() {
     errorWindowListener->setSwallowTouches(false);
     errorWindowListener->onTouchBegan = [](engine::Touch*, engine::Event*) { return true; };
     engine::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(errorWindowListener,
-                                                                                                   errorWindow);
+                                                                                                  errorWindow);
 }
 
 void SavedataLoadScene::showWindow() {

@@ -110,8 +110,8 @@ TEST_F(SavedataLoadSceneTest, FollowsTheDeviceLanguageInEveryNodeItShows) {
         LanguageType language;
         bool japanese;
     };
-    for (const Case c : {Case{LanguageType::JAPANESE, true}, Case{LanguageType::ENGLISH, false},
-                         Case{LanguageType::CHINESE, false}}) {
+    for (const Case c :
+         {Case{LanguageType::JAPANESE, true}, Case{LanguageType::ENGLISH, false}, Case{LanguageType::CHINESE, false}}) {
         SCOPED_TRACE(static_cast<int>(c.language));
         kvlma::test::LogCapture log;
         open(c.language);
@@ -189,8 +189,11 @@ TEST_F(SavedataLoadSceneTest, InputOfTheWrongLengthIsRefusedWithoutARequest) {
         const char* pass;
     };
     const Case cases[] = {
-        {"ABCDEFGHIJK", "abcde"}, {"ABCDEFGHIJKLM", "abcde"}, {"ABCDEFGHIJKL", "abcdef"},
-        {"ABCDEFGHIJKL", "abcd"}, {"", ""},
+        {"ABCDEFGHIJK", "abcde"},
+        {"ABCDEFGHIJKLM", "abcde"},
+        {"ABCDEFGHIJKL", "abcdef"},
+        {"ABCDEFGHIJKL", "abcd"},
+        {"", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.id) + " / " + c.pass);
