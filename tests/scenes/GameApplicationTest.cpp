@@ -17,6 +17,7 @@
 #include "engine/base/View.h"
 #include "engine/scene/Scene.h"
 #include "game/core/EventManager.h"
+#include "game/core/SQLite.h"
 #include "game/core/SaveDataManager.h"
 #include "game/core/SaveKeys.h"
 #include "game/core/Util.h"
@@ -137,6 +138,38 @@ TEST_F(GameApplicationTest, AFreshInstallShowsTheRestoreSceneAndPreparesNothingU
     EXPECT_EQ(director->getAnimationInterval(), 1.0f / 30);  // effect level 2 unless the player lowers it
     EXPECT_EQ(launchPaths(), (Paths{cache + "en_US/lumaform/", cache + "en_US/", cache + "default/lumaform/",
                                     cache + "default/", "default_embedded/"}));
+}
+
+TEST_F(GameApplicationTest, ARestoredBackupContinuesTheEarlierPlayerIntoTheSplashScene) {
+    // The earlier installation's save database, backed up on the server.
+    const auto user = server->store().createUser("earlier install");
+    const auto backupPath = tempPath() / "backup.db";
+    {
+        SQLite db(backupPath.string(), apitest::kKey);
+        db.prepare("CREATE TABLE savedata_int (key TEXT UNIQUE, value INTEGER)")->exec();
+        db.prepare("CREATE TABLE savedata_text (key TEXT UNIQUE, value TEXT)")->exec();
+        auto insert = db.prepare("INSERT INTO savedata_text (key, value) VALUES ('token', ?)");
+        insert->bind_index(1, user.token);
+        insert->exec();
+    }
+    server->store().storeBackup(user.id, user.token, kvlma::test::readFile(backupPath), "ABCDEFGHIJKL", "abcde");
+
+    ASSERT_TRUE(app.launch());
+    stepFrames(1);
+    auto* load = runningLayer<SavedataLoadScene>();
+    ASSERT_NE(load, nullptr);
+    scenetest::tapOn(load->getRestoreButton());
+    stepFrames(3);
+    scenetest::typeInto(load->getWindow()->getChildByName("id_textfield"), "ABCDEFGHIJKL");
+    scenetest::typeInto(load->getWindow()->getChildByName("pass_textfield"), "abcde");
+    scenetest::tapOn(load->getOkButton());
+
+    ASSERT_TRUE(scenetest::stepUntil([this] { return runningLayer<SplashScene>() != nullptr; }));
+    EXPECT_EQ(store()->getToken(), user.token);
+    EXPECT_EQ(interstitialSetUps(), 1);
+    settle();
+    EXPECT_EQ(count(Endpoint::UserCreate), 0u);
+    EXPECT_TRUE(std::filesystem::exists(queuePath()));
 }
 
 TEST_F(GameApplicationTest, WithASaveDatabaseTheSplashSceneRunsFirstOnThePreparedStore) {
