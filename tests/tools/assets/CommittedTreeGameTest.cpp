@@ -83,3 +83,30 @@ TEST_F(CommittedTreeGameTest, TheLayoutLoaderBuildsEveryNamedNodeAndTimeline) {
 }
 
 }  // namespace
+
+// A dialog centres its layout's root on the 540 x 960 screen: the shipped dialogs' windows must
+// then lie on the screen whole.
+TEST(CommittedTreeDialogs, EveryShippedDialogWindowLiesOnTheScreen) {
+    const std::string root = kvlma::test::sourcePath("assets").string() + "/";
+    auto* files = engine::FileUtils::getInstance();
+    files->setSearchPaths({root + "default_embedded/", root + "default/"});
+    for (const char* file :
+         {"lumaform/common_dialog.csb", "lumaform/common_twin_button_dialog.csb", "lumaform/medal_up_dialog.csb",
+          "lumaform/supply_dialog.csb", "lumaform/begginer_dialog.csb", "lumaform/review_dialog.csb",
+          "lumaform/player_prestige_layer.csb", "lumaform/background_bonus_dialog_layer.csb",
+          "lumaform/background_bonus_dialog_layer_en.csb", "lumaform/background_bonus_dialog_layer_zh.csb"}) {
+        engine::Node* layout = engine::LayoutLoader::createNode(file);
+        ASSERT_NE(layout, nullptr) << file;
+        layout->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+        layout->setPosition(270.0f, 480.0f);
+        engine::Node* window = layout->getChildByName("window");
+        ASSERT_NE(window, nullptr) << file;
+        const engine::Size size = window->getContentSize();
+        const engine::Vec2 low = window->convertToWorldSpace(engine::Vec2(0.0f, 0.0f));
+        const engine::Vec2 high = window->convertToWorldSpace(engine::Vec2(size.width, size.height));
+        EXPECT_GE(low.x, 0.0f) << file;
+        EXPECT_GE(low.y, 0.0f) << file;
+        EXPECT_LE(high.x, 540.0f) << file;
+        EXPECT_LE(high.y, 960.0f) << file;
+    }
+}
