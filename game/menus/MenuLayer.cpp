@@ -197,8 +197,7 @@ engine::Sprite* MenuLayer::setIcon(engine::Node* item, Plist sheet, const std::s
     return thumb;
 }
 
-engine::Vec2 MenuLayer::createSkipLayerButtons(engine::Node* row, engine::ui::Button* button,
-                                               const std::string& base) {
+engine::Vec2 MenuLayer::createSkipLayerButtons(engine::Node* row, engine::ui::Button* button, const std::string& base) {
     // Off and on again drops the touch in progress, so the long press does not also count as a tap.
     button->setTouchEnabled(false);
     button->setTouchEnabled(true);

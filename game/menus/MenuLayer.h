@@ -75,8 +75,7 @@ public:
     // tap, ends or is cancelled.
     void judgeCancelSkipLayer(engine::ui::Button* button, engine::ui::Widget::TouchEventType type, int tag);
     // Slides the two skip buttons back to the position and hides them.
-    void closeSkipLayer_base(engine::Node* row, const engine::Vec2& position, const std::string& base,
-                             float duration);
+    void closeSkipLayer_base(engine::Node* row, const engine::Vec2& position, const std::string& base, float duration);
     // The header with the player's tap damage; dmgEventId is the calling menu's class-wide handler
     // id: the handler it holds is replaced. extraLabel (may be null) shows the damage too.
     void createHeaderAndDmgLabel(const std::string& headerFrame, std::uint64_t& dmgEventId, NumberingUI* extraLabel);

@@ -371,7 +371,7 @@ TEST_F(MenuLayerTest, ALongPressIsCancelledByScrollingLiftingOrACancelledTouch) 
         bool cancelled;
     };
     const std::vector<Case> cases = {
-        {"a small move", 10, Touch::MOVED, false}, {"a scroll of 20", 20, Touch::MOVED, true},
+        {"a small move", 10, Touch::MOVED, false},     {"a scroll of 20", 20, Touch::MOVED, true},
         {"lifting the finger", 0, Touch::ENDED, true}, {"a cancelled touch", 0, Touch::CANCELED, true},
         {"the press itself", 0, Touch::BEGAN, false},
     };

@@ -231,7 +231,8 @@ TEST_F(IapManagerTest, AValidationThatSaysNoOrFailsCreditsNothing) {
         Outcome outcome;
     };
     const std::vector<Case> cases = {
-        {"the server refuses", apitest::customFault(R"({"status":"ng","data":{}})"), Outcome::success("r1", "s1", "t1")},
+        {"the server refuses", apitest::customFault(R"({"status":"ng","data":{}})"),
+         Outcome::success("r1", "s1", "t1")},
         {"a server error", apitest::statusFault(500), Outcome::success("r2", "s2", "t2")},
         {"no answer in time", apitest::stallFault(std::chrono::seconds(20)), Outcome::success("r3", "s3", "t3")},
     };
