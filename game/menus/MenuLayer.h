@@ -77,7 +77,8 @@ public:
     // Slides the two skip buttons back to the position and hides them.
     void closeSkipLayer_base(engine::Node* row, const engine::Vec2& position, const std::string& base, float duration);
     // The header with the player's tap damage; dmgEventId is the calling menu's class-wide handler
-    // id: the handler it holds is replaced. extraLabel (may be null) shows the damage too.
+    // id (a static field: the menu keeps its address to remove the handler when the menu goes): the
+    // handler it holds is replaced. extraLabel (may be null) shows the damage too.
     void createHeaderAndDmgLabel(const std::string& headerFrame, std::uint64_t& dmgEventId, NumberingUI* extraLabel);
 
     void setOwner(MainMenuLayer* bar) { owner = bar; }
