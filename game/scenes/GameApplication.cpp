@@ -20,6 +20,7 @@
 #include "game/core/events/AppEvents.h"
 #include "game/online/AdfuriManager.h"
 #include "game/online/AnalyticsManager.h"
+#include "game/online/IapManager.h"
 #include "game/online/KvlAPI.h"
 #include "game/online/PlatformUtil.h"
 #include "game/scenes/SavedataLoadScene.h"
@@ -121,8 +122,8 @@ bool GameApplication::onLaunch() {
         initInterstitialUnlessExempt();
     }
 
-    // The store-purchase plug-in. Its listener, the purchase manager, is registered here before
-    // the plug-in starts once the game has one; until then the plug-in's answers go nowhere.
+    // The store-purchase plug-in answers the purchase manager, which must listen before it starts.
+    platform::storePlugin().setListener(IapManager::getInstance());
     platform::storePlugin().init();
     AnalyticsManager::getInstance();
     return true;

@@ -100,6 +100,9 @@ TEST_F(GameApplicationTest, AFreshInstallShowsTheRestoreSceneAndPreparesNothingU
     EXPECT_EQ(ss::EffectManager::getInstance()->getBufferSize(), 1024);
     EXPECT_EQ(launchPaths(), (Paths{cache + "default/lumaform/", cache + "default/", "default_embedded/"}));
     EXPECT_EQ(callsOf(storePlugin->calls(), "init"), 1);
+    ASSERT_GE(storePlugin->calls().size(), 2u);
+    EXPECT_EQ(storePlugin->calls()[0], "setListener") << "the purchase manager listens before the plug-in starts";
+    EXPECT_EQ(storePlugin->calls()[1], "init");
     EXPECT_EQ(analytics->calls(), (std::vector<std::string>{"init", "startSession"}));
 
     auto* load = dynamic_cast<SavedataLoadScene*>(director->getRunningScene()->getChildByName("loadScene"));
