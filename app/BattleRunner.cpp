@@ -385,8 +385,7 @@ std::string BattleRunner::stateDump() {
         out << "bought: player levels " << c.playerLevels << ", skill levels " << c.skillLevels << ", skills used "
             << c.skillUses << ", cooldown resets " << c.cooldownResets << ", heroes hired " << c.heroesHired
             << ", hero levels " << c.heroLevels << ", boss challenges " << c.bossChallenges << ", missions started "
-            << c.missionsStarted << "; gold spent "
-            << c.goldSpent << ", diamonds spent " << c.diamondsSpent << '\n';
+            << c.missionsStarted << "; gold spent " << c.goldSpent << ", diamonds spent " << c.diamondsSpent << '\n';
     }
 
     // What the save files hold, read through connections of their own.

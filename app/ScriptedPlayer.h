@@ -37,7 +37,7 @@ public:
         int cooldownResets = 0;  // cooldown resets bought with diamonds
         int heroesHired = 0;
         int heroLevels = 0;
-        int bossChallenges = 0;  // boss fights taken on again after an escape
+        int bossChallenges = 0;   // boss fights taken on again after an escape
         int missionsStarted = 0;  // next-mission screens left through their start button
         BigInt goldSpent = 0;
         BigInt diamondsSpent = 0;

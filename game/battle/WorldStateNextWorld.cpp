@@ -99,14 +99,13 @@ void WorldStateNextWorld::toFanfareProcess() {
     std::shared_ptr<engine::LayerColor> darkening = cover;
     player->runAction(engine::Spawn::create(
         engine::DelayTime::create(kFanfareSpan),
-        engine::Sequence::create(engine::DelayTime::create(kFanfareStart),
-                                 engine::CallFunc::create([player, ending, darkening] {
-                                     SoundManager::getInstance()->playSE(ending ? "se/prestige" : "se/missioncomplete",
-                                                                         false);
-                                     player->play(kFanfare, 1, 0);
-                                     darkening->runAction(engine::Sequence::create(
-                                         engine::DelayTime::create(kCoverDelay), engine::FadeIn::create(kCoverFadeIn)));
-                                 }))));
+        engine::Sequence::create(
+            engine::DelayTime::create(kFanfareStart), engine::CallFunc::create([player, ending, darkening] {
+                SoundManager::getInstance()->playSE(ending ? "se/prestige" : "se/missioncomplete", false);
+                player->play(kFanfare, 1, 0);
+                darkening->runAction(engine::Sequence::create(engine::DelayTime::create(kCoverDelay),
+                                                              engine::FadeIn::create(kCoverFadeIn)));
+            }))));
     player->setPlayEndCallback([done = deferred([](WorldState& state) {
                                     static_cast<WorldStateNextWorld&>(state).fanfareEnded = true;
                                 })](ss::Player*) { done(); });
@@ -176,9 +175,9 @@ void WorldStateNextWorld::showNextMission() {
         cover.reset();
     }
     NextMissionInfoLayer* screen = NextMissionInfoLayer::create();
-    const WorldEntity* shown = screen != nullptr ? screen->getWorld()
-                                                 : WorldModel::getInstance()->getByLevel(
-                                                       SaveDataManager::getInstance()->get("level", 1));
+    const WorldEntity* shown =
+        screen != nullptr ? screen->getWorld()
+                          : WorldModel::getInstance()->getByLevel(SaveDataManager::getInstance()->get("level", 1));
     // Leaving the screen resumes the battle in the new world. The function keeps the world alive
     // for as long as the screen keeps it; it does nothing once this state is no longer installed.
     std::function<void()> leave = [weak = getSelf(), world, shown] {

@@ -133,8 +133,8 @@ bool DatabasePopup::setting(int firstPage, float delay) {
     Util::blockRaycast(this);
     holder->setScale(1.0f, 0.0f);
     engine::Node* opening = holder;
-    holder->runAction(engine::Sequence::create(engine::DelayTime::create(delay),
-                                               engine::CallFunc::create([opening] { CommonDialog::OpenAnim(opening); })));
+    holder->runAction(engine::Sequence::create(
+        engine::DelayTime::create(delay), engine::CallFunc::create([opening] { CommonDialog::OpenAnim(opening); })));
     scheduleUpdate();
     return true;
 }
@@ -195,15 +195,15 @@ void DatabasePopup::close() {
     closing = true;
     unscheduleUpdate();
     SoundManager::playOff();
-    darkening->runAction(engine::Sequence::create(engine::FadeOut::create(kDarkeningSeconds),
-                                                  engine::CallFunc::create([this] {
-                                                      if (closeCallback) {
-                                                          std::function<void()> callback = closeCallback;
-                                                          callback();
-                                                      } else {
-                                                          removeFromParent();
-                                                      }
-                                                  })));
+    darkening->runAction(
+        engine::Sequence::create(engine::FadeOut::create(kDarkeningSeconds), engine::CallFunc::create([this] {
+                                     if (closeCallback) {
+                                         std::function<void()> callback = closeCallback;
+                                         callback();
+                                     } else {
+                                         removeFromParent();
+                                     }
+                                 })));
     CommonDialog::CloseAnim(holder, nullptr);
 }
 
@@ -258,8 +258,8 @@ void DatabasePopup::setImage(engine::Node* page, Plist plist, const std::string&
 }
 
 void DatabasePopup::setHelpDescription(engine::Node* page, const std::string& text) {
-    engine::Label* label = engine::Label::createWithTTF(text, fontFile(), 20.0f, engine::Size(),
-                                                        engine::TextHAlignment::Center);
+    engine::Label* label =
+        engine::Label::createWithTTF(text, fontFile(), 20.0f, engine::Size(), engine::TextHAlignment::Center);
     engine::Node* place = page->getChildByName("tutorial_desc_base_position");
     if (label == nullptr || place == nullptr) return;
     label->enableOutline(engine::Color4B(0, 0, 0, 255), 2);
@@ -295,7 +295,8 @@ void DatabasePopup::setHelpContent(engine::Node* page, const TutorialEntity* ent
         if (Util::getLang() != 0) {
             if (engine::Node* panel = page->getChildByName("savedata_contents")) {
                 for (const char* name : {"title_1", "description_1", "title_2", "description_2"})
-                    if (engine::Node* text = panel->getChildByName(name)) text->setPositionY(text->getPositionY() + kNonJapaneseLift);
+                    if (engine::Node* text = panel->getChildByName(name))
+                        text->setPositionY(text->getPositionY() + kNonJapaneseLift);
             }
         }
     } else {
@@ -308,7 +309,8 @@ void DatabasePopup::setHelpContent(engine::Node* page, const TutorialEntity* ent
 
 DatabasePopup::PageFiller DatabasePopup::missionPages(std::vector<const WorldEntity*> worlds) {
     return [worlds = std::move(worlds)](engine::Node* page, int index) {
-        if (index < 0 || static_cast<std::size_t>(index) >= worlds.size() || worlds[static_cast<std::size_t>(index)] == nullptr) {
+        if (index < 0 || static_cast<std::size_t>(index) >= worlds.size() ||
+            worlds[static_cast<std::size_t>(index)] == nullptr) {
             engine::log("DatabasePopup: no world for mission page %d", index);
             return;
         }

@@ -108,8 +108,8 @@ TEST_F(DatabasePopupTest, ArrowsShowOnlyWhereThereIsAPageToTurnTo) {
         int first, count;
         bool left, right;
     };
-    for (const Case& c : {Case{0, 1, false, false}, Case{0, 4, false, true}, Case{3, 4, true, false},
-                          Case{1, 4, true, true}}) {
+    for (const Case& c :
+         {Case{0, 1, false, false}, Case{0, 4, false, true}, Case{3, 4, true, false}, Case{1, 4, true, true}}) {
         SCOPED_TRACE(std::to_string(c.first) + " of " + std::to_string(c.count));
         DatabasePopup* popup = open(c.first, c.count);
         EXPECT_EQ(popup->getPageView()->getCurrentPageIndex(), c.first);
@@ -256,8 +256,10 @@ TEST_F(DatabasePopupTest, HelpPagesShowTheirPictureOrTheirSpecialPanel) {
 
     // Entry 14: five parts; outside Japanese its lower four texts sit 80 higher.
     engine::Node* layout = engine::LayoutLoader::createNode("lumaform/database_item_popup.csb");
-    const float layoutY =
-        layout->getChildByName("background")->getChildByName("savedata_contents")->getChildByName("title_1")->getPositionY();
+    const float layoutY = layout->getChildByName("background")
+                              ->getChildByName("savedata_contents")
+                              ->getChildByName("title_1")
+                              ->getPositionY();
     for (int code : {9, 0, 1, 19}) {
         SCOPED_TRACE(code);
         save()->setLanguageType(code);
