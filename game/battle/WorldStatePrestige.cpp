@@ -74,7 +74,7 @@ void WorldStatePrestige::enter() {
         animationEnded = true;
         return;
     }
-    cover->retain();  // released by the action's function, which outlives nothing else
+    cover->retain();  // held by the action's function for as long as the action exists
     std::shared_ptr<engine::LayerColor> darkening(cover, [](engine::LayerColor* held) { held->release(); });
     player->runAction(engine::Spawn::create(
         engine::DelayTime::create(kAnimationSpan),
