@@ -302,6 +302,7 @@ void BattleRunner::stepFrame() {
     for (std::int64_t pending = due - tapsAsked; pending > 0; --pending) tap();
     tapsAsked = due;
 
+    if (script && script->leaveNextMissionScreen(battleLayer, nextTouchId)) ++nextTouchId;
     if (frame > 0 && frame % kFramesPerMinute == 0 && script) script->challengeBossAgain();
     if (frame % kFramesPerSecond == 0 && script) {
         script->useReadySkills();
@@ -383,8 +384,8 @@ std::string BattleRunner::stateDump() {
         const ScriptedPlayer::Counters& c = script->getCounters();
         out << "bought: player levels " << c.playerLevels << ", skill levels " << c.skillLevels << ", skills used "
             << c.skillUses << ", cooldown resets " << c.cooldownResets << ", heroes hired " << c.heroesHired
-            << ", hero levels " << c.heroLevels << ", boss challenges " << c.bossChallenges << "; gold spent "
-            << c.goldSpent << ", diamonds spent " << c.diamondsSpent << '\n';
+            << ", hero levels " << c.heroLevels << ", boss challenges " << c.bossChallenges << ", missions started "
+            << c.missionsStarted << "; gold spent " << c.goldSpent << ", diamonds spent " << c.diamondsSpent << '\n';
     }
 
     // What the save files hold, read through connections of their own.

@@ -25,7 +25,8 @@ class World;
 // sound manager and runs World::onFrame and, while nothing pauses the battle, one deferred UI action.
 // Between two frames the scripted player taps the front enemy through World::onTouchBegan and
 // World::onTouchEnded (the path of a finger), once every game second uses its ready skills and makes
-// its purchases, and once every game minute takes an escaped boss on again (ScriptedPlayer).
+// its purchases, once every game minute takes an escaped boss on again, and when a new world begins
+// taps the next-mission screen's start button through the engine's touch input (ScriptedPlayer).
 //
 // Without --realtime a manual clock moves 1/30 s with every frame, and every generator is seeded
 // from the run's seed, so two runs with the same seed and options end in the same state.

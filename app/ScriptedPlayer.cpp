@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/input/Input.h"
+#include "engine/ui/Button.h"
 #include "game/battle/EnemyManager.h"
 #include "game/battle/GoldManager.h"
 #include "game/battle/Npc.h"
@@ -22,6 +24,8 @@
 #include "game/core/models/PlayerModel.h"
 #include "game/core/models/PlayerSkillModel.h"
 #include "game/core/models/VirtualItemModel.h"
+#include "game/screens/NextMissionInfoLayer.h"
+#include "game/widgets/TransitionPopup.h"
 
 namespace {
 
@@ -176,5 +180,22 @@ bool ScriptedPlayer::challengeBossAgain() {
     if (std::string(battle->getStateMachine().getState()->getName()) != "WorldStateNormal") return false;
     battle->revengeBossStage();
     ++counters.bossChallenges;
+    return true;
+}
+
+bool ScriptedPlayer::leaveNextMissionScreen(engine::Node* battleLayer, int touchId) {
+    if (battleLayer == nullptr) return false;
+    NextMissionInfoLayer* screen = nullptr;
+    for (engine::Node* child : battleLayer->getChildren()) {
+        // A transition still fading over the screen: the player waits until the card shows.
+        if (dynamic_cast<TransitionPopup*>(child) != nullptr) return false;
+        if (auto* found = dynamic_cast<NextMissionInfoLayer*>(child)) screen = found;
+    }
+    // Once started the screen is covered in black until it goes.
+    if (screen == nullptr || screen->isStarted()) return false;
+    engine::ui::Button* start = screen->getNextButton();
+    if (start == nullptr || !start->isVisible()) return false;
+    engine::Input::tap(touchId, start->convertToWorldSpaceAR(engine::Vec2(0.0f, 0.0f)));
+    ++counters.missionsStarted;
     return true;
 }

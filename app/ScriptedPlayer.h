@@ -8,6 +8,9 @@
 #include <boost/multiprecision/cpp_int.hpp>
 
 class World;
+namespace engine {
+class Node;
+}
 
 // The spending of the runner's scripted player. It buys and uses what a player would buy and use in
 // the menus and the head-up display, through the very operations those call: the player menu's level
@@ -17,7 +20,8 @@ class World;
 // PlayerSkillManager::resetAllSkillCoolTime) and the hero menu's hire and level buttons (paid the same
 // way, then NpcManager::spawnNextNpc or Npc::appendLevel).
 //
-// The runner also has it take the boss on again after an escape, as the boss button does.
+// The runner also has it take the boss on again after an escape, as the boss button does, and leave
+// the next-mission screen of a new world through its start button.
 //
 // Each purchase round buys the cheapest affordable offer, then the next cheapest, until nothing on
 // offer is affordable.
@@ -33,7 +37,8 @@ public:
         int cooldownResets = 0;  // cooldown resets bought with diamonds
         int heroesHired = 0;
         int heroLevels = 0;
-        int bossChallenges = 0;  // boss fights taken on again after an escape
+        int bossChallenges = 0;   // boss fights taken on again after an escape
+        int missionsStarted = 0;  // next-mission screens left through their start button
         BigInt goldSpent = 0;
         BigInt diamondsSpent = 0;
     };
@@ -59,6 +64,10 @@ public:
     // After the boss was escaped (the countdown ran out), the head-up display's boss button takes the
     // boss on again (World::revengeBossStage). Answers whether it did.
     bool challengeBossAgain();
+
+    // When the next-mission screen is up in the battle layer and no transition covers it, taps its
+    // start button through the engine's touch input, as a finger does. Answers whether it tapped.
+    bool leaveNextMissionScreen(engine::Node* battleLayer, int touchId);
 
     // Everything on offer for gold now, in a fixed order (player level, skills 1-7, heroes).
     std::vector<Offer> offers();

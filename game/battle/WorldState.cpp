@@ -15,6 +15,8 @@
 #include "game/battle/PlayerManager.h"
 #include "game/battle/PlayerSkillManager.h"
 #include "game/battle/World.h"
+#include "game/battle/WorldStateNextWorld.h"
+#include "game/battle/WorldStatePrestige.h"
 #include "game/core/Define.h"
 #include "game/core/EventManager.h"
 #include "game/core/SaveDataManager.h"
@@ -118,6 +120,12 @@ void WorldStateNormal::nextStage() {
     handOver(std::make_shared<WorldStateNextStage>());
 }
 
+void WorldStateNormal::prestige() {
+    // This state stays alive until the hand-over has returned.
+    [[maybe_unused]] const std::shared_ptr<WorldState> keepAlive = getSelf().lock();
+    handOver(std::make_shared<WorldStatePrestige>());
+}
+
 // ---- WorldStateBossStart ----
 
 void WorldStateBossStart::enter() {
@@ -201,10 +209,9 @@ void WorldStateNextStage::enter() {
     if (EventManager* events = EventManager::getInstance()) events->sendEvent(std::make_shared<LevelUpdateEvent>());
 
     if (newWorld) {
-        // No group is spawned from here: the mission-clear sequence of the new world takes over,
-        // and that state is not built yet, so the battle waits here for it.
+        // No group is spawned from here: the mission-clear sequence of the new world takes over.
         delay = kWaitForever;
-        engine::log("World: a new world begins at level %d; the mission-clear sequence is not built yet", level);
+        handOver(std::make_shared<WorldStateNextWorld>());
         return;
     }
     world->stageUpdated();

@@ -43,6 +43,8 @@ public:
     void onFrame(float dt) override;
     bool onTouchBegan(engine::Touch* touch) override;
     void nextStage() override;
+    // The player menu's prestige: possible in the stages and during a boss fight.
+    void prestige() override;
     const char* getName() const override { return "WorldStateNormal"; }
 
 protected:

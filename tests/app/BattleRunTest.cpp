@@ -106,12 +106,16 @@ TEST(BattleRunTest, TenGameMinutesWithTheSameSeedEndInTheSameStateTwice) {
     }
     EXPECT_EQ(dumps[0], dumps[1]);
 
-    // And the run went somewhere: levels beaten, levels, a skill and a hero bought, the save written.
+    // And the run went somewhere: the first world cleared and the battle going on in the second
+    // (its next-mission screen left through the start button), levels, a skill and a hero bought,
+    // the save written.
     const std::string& dump = dumps[0];
     EXPECT_NE(dump.find("frames 18000\n"), std::string::npos);
     std::smatch match;
     ASSERT_TRUE(std::regex_search(dump, match, std::regex(R"(\nlevel (\d+)\n)")));
-    EXPECT_GE(std::stoi(match[1]), 5);
+    EXPECT_GE(std::stoi(match[1]), 12) << "beyond the first level of world 2";
+    EXPECT_NE(dump.find(", missions started 1;"), std::string::npos);
+    EXPECT_NE(dump.find("  achievement_count_2 = 2\n"), std::string::npos) << "world 2 reached";
     ASSERT_TRUE(std::regex_search(dump, match, std::regex(R"(\nplayer level (\d+)\n)")));
     EXPECT_GT(std::stoi(match[1]), 20);
     EXPECT_NE(dump.find("\nskill 1 level "), std::string::npos);

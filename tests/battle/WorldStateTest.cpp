@@ -196,9 +196,11 @@ TEST_F(WorldStateTest, BossBeatenAtLevel10BeginsANewWorldWithoutTheStageRedraw) 
     EXPECT_EQ(stage(), 1);
     EXPECT_EQ(levelEvents, 1);
     EXPECT_EQ(calls, (std::vector<std::string>{"beaten"}));
-    auto next = std::static_pointer_cast<WorldStateNextStage>(world->getStateMachine().getState());
-    EXPECT_TRUE(next->isNewWorld());
-    EXPECT_EQ(framesUntilStateChanges(200), -1);  // no group is spawned from here
+    // The mission-clear sequence takes over; no group is spawned until it hands back.
+    EXPECT_EQ(stateName(), "WorldStateNextWorld");
+    take();
+    EXPECT_EQ(framesUntilStateChanges(200), -1);
+    for (const std::string& line : take()) EXPECT_EQ(line.find("spawn"), std::string::npos) << line;
 }
 
 TEST_F(WorldStateTest, AtTheLastLevelTheSameStageRepeats) {

@@ -1,17 +1,30 @@
 #pragma once
 
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/audio/AudioEngine.h"
+#include "engine/base/Director.h"
+#include "engine/base/FileUtils.h"
 #include "engine/input/Touch.h"
+#include "engine/scene/Layer.h"
 #include "game/battle/Manager.h"
 #include "game/battle/World.h"
 #include "game/battle/WorldEnemies.h"
 #include "game/battle/WorldStateMachine.h"
+#include "game/core/Define.h"
 #include "game/core/SaveDataManager.h"
+#include "game/core/TimeManager.h"
+#include "game/core/Util.h"
+#include "platform/AdSdk.h"
+#include "platform/DesktopAdSdk.h"
 #include "platform/DesktopJavaActivity.h"
 #include "tests/battle/BattleTestSupport.h"
+#include "tests/engine/EngineTestSupport.h"
 
 namespace worldtest {
 
@@ -124,6 +137,116 @@ protected:
     std::shared_ptr<World> world;
     std::shared_ptr<RecordingManager> gold, player, npc, supply;
     std::shared_ptr<RecordingEnemies> enemy;
+};
+
+// The game's own data and files: the build's master database copied into the writable folder, the
+// project's asset tree on the search paths (as the launch adds them), sound calls recorded, a
+// desktop Java activity (online) and advertisement SDK, and a running scene with one layer.
+class GameFilesTest : public battletest::BattleTest {
+protected:
+    void SetUp() override {
+        BattleTest::SetUp();
+        std::filesystem::copy_file(std::filesystem::path(KVLMA_BINARY_DIR) / "masterdata" / "data.db", dataDbPath(),
+                                   std::filesystem::copy_options::overwrite_existing);
+        engine::FileUtils* files = engine::FileUtils::getInstance();
+        const std::string assets = kvlma::test::sourcePath("assets").string();
+        files->addSearchPath(assets + "/default_embedded/");
+        files->addSearchPath(assets + "/default/");
+        files->addSearchPath(assets + "/default/lumaform/");
+        engine::AudioEngine::setCallRecording(true);
+        activity = std::make_shared<platform::DesktopJavaActivity>();
+        platform::installJavaActivity(activity);
+        adSdk = std::make_shared<platform::DesktopAdSdk>();
+        platform::installAdSdk(adSdk);
+        TimeManager::getInstance()->init();
+        Util::seedRandom(7);
+        Util::updateNow();
+        layer = kvlma::test::runSceneWithLayer();
+        kvlma::test::stepFrames(1);
+    }
+    void TearDown() override {
+        engine::AudioEngine::setCallRecording(false);
+        platform::installAdSdk(nullptr);
+        platform::installJavaActivity(nullptr);
+        BattleTest::TearDown();
+    }
+
+    static SaveDataManager* save() { return SaveDataManager::getInstance(); }
+    // The files the audio engine was asked to play, in order.
+    static std::vector<std::string> playedFiles() {
+        std::vector<std::string> files;
+        for (const auto& call : engine::AudioEngine::calls())
+            if (call.kind == engine::AudioEngine::CallKind::Play) files.push_back(call.file);
+        return files;
+    }
+
+    std::shared_ptr<platform::DesktopJavaActivity> activity;
+    std::shared_ptr<platform::DesktopAdSdk> adSdk;
+    engine::Layer* layer = nullptr;
+};
+
+// A battle world with its own managers over the game's data and files, as the game scene runs it:
+// its nodes go into the test layer (remembering their depths), and frame() is the game scene's frame
+// (the world's step, then at most one deferred UI action while nothing is full screen or paused,
+// then the engine's frame).
+class GameWorldTest : public GameFilesTest {
+protected:
+    void SetUp() override {
+        GameFilesTest::SetUp();
+        // What the game scene loads before it builds the battle: the sheets of coins, items and
+        // world names.
+        Util::addSpriteFrame(Plist::PARTS);
+        Util::addSpriteFrame(Plist::PARTS_SPECIAL);
+        Util::addSpriteFrame(Plist::MISSION);
+        World::initialize();
+        world = World::getInstance().lock();
+        world->setNodeAddedListener([this](engine::Node* node, int depth) {
+            depths[node] = depth;
+            layer->addChild(node, depth);
+        });
+        world->setNodeRemovedListener([](engine::Node* node) { node->removeFromParent(); });
+        world->setNewWorldListener([this](const std::string& background, const std::string& music) {
+            newWorlds.push_back(background + " " + music);
+        });
+    }
+    void TearDown() override {
+        world.reset();
+        World::finalize();
+        GameFilesTest::TearDown();
+    }
+
+    void frame(float dt = kvlma::test::kFrame) {
+        if (world) {
+            world->onFrame(dt);
+            TimeManager* time = TimeManager::getInstance();
+            if (!world->uiActionQueue.empty() && !time->isFullScreen() && !time->isPaused()) {
+                std::function<void()> action = std::move(world->uiActionQueue.front());
+                world->uiActionQueue.pop_front();
+                if (action) action();
+            }
+        }
+        engine::Director::getInstance()->stepFrame(dt);
+    }
+    // Frames until the predicate holds (at most `limit`); the number of frames, or -1.
+    int framesUntil(const std::function<bool()>& done, int limit = 3000) {
+        for (int i = 1; i <= limit; ++i) {
+            frame();
+            if (done()) return i;
+        }
+        return -1;
+    }
+    std::string stateName() { return world->getStateMachine().getState()->getName(); }
+    // The first child of the test layer of that class, or null.
+    template <class T>
+    T* find() const {
+        for (engine::Node* child : layer->getChildren())
+            if (auto* found = dynamic_cast<T*>(child)) return found;
+        return nullptr;
+    }
+
+    std::shared_ptr<World> world;
+    std::map<engine::Node*, int> depths;
+    std::vector<std::string> newWorlds;
 };
 
 }  // namespace worldtest
