@@ -156,7 +156,11 @@ bool SettingLayer::setting(std::weak_ptr<NpcManager> heroManager, GameScene* sce
         onTouchEnded(backup, [this] { prepareBackupDialog(); });
     }
 
-    unregisterBackupHandler();
+    // A screen left behind by an earlier set-up must not show this screen's results.
+    if (backupHandlerId != 0)
+        if (EventManager* bus = EventManager::getInstance())
+            bus->removeEventHandler<FinishUpdateSavedata>(backupHandlerId);
+    backupHandlerId = 0;
     if (EventManager* bus = EventManager::getInstance()) {
         backupHandlerId = bus->setEventHandler<FinishUpdateSavedata>([this](std::shared_ptr<EventBase> event) {
             const auto& done = static_cast<const FinishUpdateSavedata&>(*event);
@@ -169,6 +173,7 @@ bool SettingLayer::setting(std::weak_ptr<NpcManager> heroManager, GameScene* sce
                 backupStatus = BACKUP_FAILED;
             }
         });
+        ownBackupHandlerId = backupHandlerId;
     }
 
     buildLoadingOverlay();
@@ -210,15 +215,22 @@ bool SettingLayer::setting(std::weak_ptr<NpcManager> heroManager, GameScene* sce
     return true;
 }
 
+// A screen built but never shown (so never leaving the scene) must not stay on the bus either.
+SettingLayer::~SettingLayer() { unregisterBackupHandler(); }
+
 void SettingLayer::onExit() {
     unregisterBackupHandler();
     FullScreenLayer::onExit();
 }
 
 void SettingLayer::unregisterBackupHandler() {
-    if (backupHandlerId == 0) return;
-    if (EventManager* bus = EventManager::getInstance()) bus->removeEventHandler<FinishUpdateSavedata>(backupHandlerId);
-    backupHandlerId = 0;
+    if (ownBackupHandlerId == 0) return;
+    if (backupHandlerId == ownBackupHandlerId) {
+        if (EventManager* bus = EventManager::getInstance())
+            bus->removeEventHandler<FinishUpdateSavedata>(ownBackupHandlerId);
+        backupHandlerId = 0;
+    }
+    ownBackupHandlerId = 0;
 }
 
 int SettingLayer::selectedLang() const { return Util::getLang(static_cast<unsigned int>(selectedLanguage)); }

@@ -27,6 +27,7 @@ public:
     static SettingLayer* create(std::weak_ptr<NpcManager> heroManager, GameScene* scene);
     static SettingLayer* create() { return engine::createAndInit<SettingLayer>(); }
 
+    ~SettingLayer() override;
     bool init() override;
     void onExit() override;
     // Shows the result dialog of a finished backup (at most one per frame).
@@ -94,6 +95,8 @@ private:
     engine::Node* layout = nullptr;
     engine::Node* window = nullptr;
 
-    // One settings screen at a time listens for the end of a backup.
+    // One settings screen at a time listens for the end of a backup; each screen removes only the
+    // registration it made itself (a newer screen's handler stays).
     static std::uint64_t backupHandlerId;
+    std::uint64_t ownBackupHandlerId = 0;
 };

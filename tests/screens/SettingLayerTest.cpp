@@ -352,6 +352,14 @@ TEST_F(SettingLayerTest, AScreenThatLeftNoLongerHearsBackups) {
     EventManager::getInstance()->sendEvent(std::make_shared<FinishUpdateSavedata>(true, "ABCDEFGHIJKL", "abcde", "x"));
     EXPECT_EQ(SettingLayer::backup_id, "");
 
+    // Nor may one that was built but never shown, once the engine has let it go.
+    ASSERT_NE(SettingLayer::create(heroes, nullptr), nullptr);
+    EXPECT_NE(SettingLayer::getBackupHandlerId(), 0u);
+    stepFrames(1);
+    EXPECT_EQ(SettingLayer::getBackupHandlerId(), 0u);
+    EventManager::getInstance()->sendEvent(std::make_shared<FinishUpdateSavedata>(false, "", "", ""));
+    settle();
+
     // A new screen starts from empty statics until its own answer lands.
     SettingLayer::backup_id = "stale";
     SettingLayer* second = SettingLayer::create(heroes, nullptr);
