@@ -27,7 +27,7 @@ public:
         std::string score;
     };
     struct RewardTier {
-        int rank = 0;  // >= 1 that rank, 0 participation, < 0 every rank ending in 0
+        int rank = 0;        // >= 1 that rank, 0 participation, < 0 every rank ending in 0
         int rewardType = 0;  // 1 diamonds, 2 relics
         std::string amount;
     };

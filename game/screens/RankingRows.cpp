@@ -58,7 +58,7 @@ engine::Node* topRow(const RankingAnswer::Standing& standing, bool own, int inde
         score->setName("score");
         row->addChild(score);
     }
-    const engine::Color4B colour = own ? engine::Color4B(239, 160, 2, 255)
+    const engine::Color4B colour = own              ? engine::Color4B(239, 160, 2, 255)
                                    : index % 2 == 0 ? engine::Color4B(132, 132, 132, 127)
                                                     : engine::Color4B(96, 96, 96, 127);
     engine::LayerColor* background = engine::LayerColor::create(colour, kListWidth, kRowHeight);
