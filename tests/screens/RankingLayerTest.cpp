@@ -61,8 +61,8 @@ TEST_F(RankingLayerTest, AnOpenEventShowsItsPeriodCounterStandingsAndTheJoinButt
     for (engine::Node* part : join->getChildren()) EXPECT_EQ(part->isVisible(), part->getName() == "txt_join");
 
     EXPECT_EQ(topRows(screen), (std::vector<TopRow>{{"1", "alice", "90", 132}, {"2", "bob", "40", 96}}));
-    EXPECT_NE(std::find(labels(listOf(screen)).begin(), labels(listOf(screen)).end(), "Ranking Top10"),
-              labels(listOf(screen)).end());
+    const auto texts = labels(listOf(screen));
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Ranking Top10"), texts.end());
 
     scenetest::tapOn(find(screen, "close_button"));
     frame();
