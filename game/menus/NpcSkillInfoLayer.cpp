@@ -57,7 +57,8 @@ NpcSkillInfoLayer* NpcSkillInfoLayer::create(std::weak_ptr<Npc> npc) {
 NpcSkillInfoLayer::~NpcSkillInfoLayer() {
     // The name handler draws into this popup: it goes with it, unless a newer popup replaced it.
     if (ownNameHandler != 0 && nameUpdateEventId == ownNameHandler) {
-        if (EventManager* bus = EventManager::getInstance()) bus->removeEventHandler<PlayerNameUpdateEvent>(ownNameHandler);
+        if (EventManager* bus = EventManager::getInstance())
+            bus->removeEventHandler<PlayerNameUpdateEvent>(ownNameHandler);
         nameUpdateEventId = 0;
     }
 }
@@ -131,8 +132,8 @@ bool NpcSkillInfoLayer::setting(std::weak_ptr<Npc> weakNpc) {
         if (tier < kFirstTier || tier > kLastTier) continue;
         engine::Node* entry = inner->getChildByName("passive_skill_list_" + std::to_string(tier));
         if (entry == nullptr) continue;
-        if (auto* description = dynamic_cast<engine::ui::Text*>(entry->getChildByName("description_" +
-                                                                                      std::to_string(tier))))
+        if (auto* description =
+                dynamic_cast<engine::ui::Text*>(entry->getChildByName("description_" + std::to_string(tier))))
             description->setString(skill.description);
         bool isUnlocked = false;
         for (const NpcSkillEntity& own : unlocked)

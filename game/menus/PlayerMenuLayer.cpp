@@ -192,8 +192,8 @@ bool PlayerMenuLayer::setting(std::weak_ptr<PlayerManager> manager) {
     NumberingUI* dmgLabel = NumberingUI::replaceFromPosition(row, "dmg_base", "dmg", NUMBER_IMG_UI_LIST_TEXT, 12);
     createHeaderAndDmgLabel("window_header_player.png", dmgEventId, dmgLabel);
     updatePlayerLabel(row, player);
-    registerHandler<PlayerDmgEvent>(buttonUpdateId,
-                                    [this, row, player](std::shared_ptr<EventBase>) { updatePlayerLabel(row, player); });
+    registerHandler<PlayerDmgEvent>(
+        buttonUpdateId, [this, row, player](std::shared_ptr<EventBase>) { updatePlayerLabel(row, player); });
     listContainer->addChild(row);
 
     // One row per active skill.
@@ -215,10 +215,9 @@ bool PlayerMenuLayer::setting(std::weak_ptr<PlayerManager> manager) {
         setSkillPurchaseEvent(button, skillRow, id);
         updateSkillButtonByGold(button, id);
         if (id >= 0 && static_cast<std::size_t>(id) < goldUpdateEventId.size()) {
-            registerHandler<GoldUpdateEvent>(goldUpdateEventId[static_cast<std::size_t>(id)],
-                                             [this, button, id](std::shared_ptr<EventBase>) {
-                                                 updateSkillButtonByGold(button, id);
-                                             });
+            registerHandler<GoldUpdateEvent>(
+                goldUpdateEventId[static_cast<std::size_t>(id)],
+                [this, button, id](std::shared_ptr<EventBase>) { updateSkillButtonByGold(button, id); });
         } else {
             engine::log("PlayerMenuLayer: skill id %d has no gold handler slot", id);
         }
@@ -232,12 +231,11 @@ bool PlayerMenuLayer::setting(std::weak_ptr<PlayerManager> manager) {
 
     auto* levelButton = child<engine::ui::Button>(row, "level_up_button");
     updatePlayerButtonByGold(levelButton);
-    registerHandler<GoldUpdateEvent>(goldUpdateEventId[0],
-                                     [this, goldLabel, levelButton](std::shared_ptr<EventBase> event) {
-                                         goldLabel->setNumber(Util::cppIntToSymbol(
-                                             std::static_pointer_cast<GoldUpdateEvent>(event)->gold));
-                                         updatePlayerButtonByGold(levelButton);
-                                     });
+    registerHandler<GoldUpdateEvent>(
+        goldUpdateEventId[0], [this, goldLabel, levelButton](std::shared_ptr<EventBase> event) {
+            goldLabel->setNumber(Util::cppIntToSymbol(std::static_pointer_cast<GoldUpdateEvent>(event)->gold));
+            updatePlayerButtonByGold(levelButton);
+        });
 
     scheduleUpdate();
     return finishInit();
@@ -333,13 +331,12 @@ void PlayerMenuLayer::createLevelSkipLayerIfNeed(engine::ui::Button* button, Tou
         if (isBuyable(price)) {
             button->setBrightStyle(engine::ui::Widget::BrightStyle::HIGHLIGHT);
             stopActionByTag(longPressTag);
-            auto* press = engine::Sequence::create(engine::DelayTime::create(LONG_PRESS_DELAY),
-                                                   engine::CallFunc::create([this, button] {
-                                                       skipRow = button->getParent();
-                                                       skipStartPosition =
-                                                           createSkipLayerButtons(skipRow, button, "level");
-                                                       skipLayerOpen = true;
-                                                   }));
+            auto* press = engine::Sequence::create(
+                engine::DelayTime::create(LONG_PRESS_DELAY), engine::CallFunc::create([this, button] {
+                    skipRow = button->getParent();
+                    skipStartPosition = createSkipLayerButtons(skipRow, button, "level");
+                    skipLayerOpen = true;
+                }));
             press->setTag(longPressTag);
             runAction(press);
             lastPressTime = engine::nowNanos();

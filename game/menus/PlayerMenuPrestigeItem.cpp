@@ -83,8 +83,7 @@ void PlayerMenuLayer::createPrestigeItem(const std::shared_ptr<Player>& player) 
 
     // After the menu's set-up the list has been laid out already: stack it again with the new row.
     if (scrollView != nullptr) {
-        listContainer->adjustLayerToChildren(engine::ui::ScrollView::Direction::VERTICAL,
-                                             Define::menu_contents_height);
+        listContainer->adjustLayerToChildren(engine::ui::ScrollView::Direction::VERTICAL, Define::menu_contents_height);
         scrollView->setInnerContainerSize(listContainer->getContentSize());
     }
     prestigeItemAdded = true;

@@ -53,7 +53,7 @@ bool PlayerNameLayer::setting(std::shared_ptr<Npc> npc) {
 
     // Read without storing: opening the form writes no default name.
     const std::string current = SaveDataManager::getInstance()->getWithId(SaveKeys::NPC_NAME_, defaultName, id,
-                                                                           SaveDataManager::READ_CACHED_NO_DEFAULT);
+                                                                          SaveDataManager::READ_CACHED_NO_DEFAULT);
     if (auto* prompt = dynamic_cast<engine::ui::Text*>(root->getChildByName("text")))
         prompt->setString(npc ? text(Define::ENTER_NICKNAME_DIALOG) : text(Define::ENTER_PLAYER_NICKNAME_DIALOG));
     auto* field = dynamic_cast<engine::ui::TextField*>(root->getChildByName("form"));

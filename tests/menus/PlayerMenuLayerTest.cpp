@@ -98,9 +98,11 @@ TEST_F(PlayerMenuTest, ThePlayerRowShowsTheNextLevelsPricesAndGains) {
 }
 
 TEST_F(PlayerMenuTest, TheClassIconFollowsTheSavedClass) {
-    const std::vector<std::pair<int, std::string>> cases = {
-        {0, "player_thumb_0.png"}, {1, "player_thumb_14.png"}, {2, "player_thumb_15.png"},
-        {3, "player_thumb_16.png"}, {7, "player_thumb_0.png"}};
+    const std::vector<std::pair<int, std::string>> cases = {{0, "player_thumb_0.png"},
+                                                            {1, "player_thumb_14.png"},
+                                                            {2, "player_thumb_15.png"},
+                                                            {3, "player_thumb_16.png"},
+                                                            {7, "player_thumb_0.png"}};
     for (const auto& [soldierClass, frame] : cases) {
         SCOPED_TRACE(soldierClass);
         save()->set(SaveKeys::SELECTED_PLAYER_NUMBER, soldierClass);

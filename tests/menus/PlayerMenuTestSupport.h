@@ -46,6 +46,18 @@ inline const char* kPlayerSkills =
 // Mission 1 gives 12 relics on a prestige, mission 2 gives 1234567.
 inline const char* kLevels = "id,gold,gold_exponential,reset_relic\n1,50,0,12\n2,50,0,1234567\n";
 inline const char* kWorlds = "id,background,bgm\n1,bg_1,bgm_1\n";
+// The test heroes with English names; hero 1's passive skills unlock at levels 1, 2 and 5 (tiers 1
+// to 3), and one more row carries tier 12, which no list shows.
+inline std::string heroes() {
+    return "id,name_en,resource,anime_name,orbit,bullet_id,bullet_delay,pos_x,pos_y,scale\n"
+           "1,Aria,npc_test.ssbp,ani_npc_test,enemy_orbit.csb,1,300,150,600,1\n"
+           "2,Bram,npc_test.ssbp,ani_npc_test,enemy_orbit.csb,1,0,350,620,1\n"
+           "3,Cora,npc_test.ssbp,ani_npc_test,enemy_orbit.csb,2,0,270,640,1\n";
+}
+inline const char* kHeroSkills =
+    "id,npc_id,level,skill_level,type,effect,description_en\n"
+    "11,1,1,1,5,0.1,Hero DPS +10%\n12,1,2,2,3,0.2,Gold +20%\n13,1,5,3,5,0.3,Hero DPS +30%\n"
+    "14,1,2,12,5,0.1,Beyond the list\n21,2,1,1,5,0.1,Hero DPS +10%\n";
 
 // The battle world with its real managers (the player at the saved level `playerLevel`, set before
 // SetUp), its nodes put into the running scene's layer, the shipped layouts, sheets and dialogs on
@@ -60,6 +72,8 @@ protected:
         files->addSearchPath(kvlma::test::sourcePath("assets/default_embedded").string() + "/");
         files->addSearchPath(kvlma::test::sourcePath("assets/default").string() + "/");
         writeMasterData(npctest::heroMasterData()
+                            .table("Npcs", heroes())
+                            .table("npc_skills", kHeroSkills)
                             .table("players", playerLevels(lastPlayerLevel))
                             .table("player_skills", kPlayerSkills)
                             .table("levels", kLevels)
