@@ -110,7 +110,7 @@ TEST_F(NpcSkillInfoLayerTest, TheCloseButtonFoldsThePopupAway) {
     tap(background->getChildByName("close_btn"));
     EXPECT_EQ(sounds(), std::vector<std::string>{"se/off.wav"});
     frames(5);
-    EXPECT_EQ(popup->getParent(), nullptr);
+    for (const engine::Node* child : layer->getChildren()) EXPECT_NE(child, popup) << "removed (and freed)";
     // The popup's name handler went with it.
     EventManager::getInstance()->sendEvent(std::make_shared<PlayerNameUpdateEvent>(1));
     EXPECT_EQ(NpcSkillInfoLayer::nameUpdateEventId, 0u);

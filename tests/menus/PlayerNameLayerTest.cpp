@@ -47,7 +47,12 @@ protected:
         return save()->getWithId(SaveKeys::NPC_NAME_, std::string("(none)"), id,
                                  SaveDataManager::READ_CACHED_NO_DEFAULT);
     }
-    bool onScreen(PlayerNameLayer* form) const { return form->getParent() == layer; }
+    // Compares pointers only: a form that has gone is freed.
+    bool onScreen(const PlayerNameLayer* form) const {
+        for (const engine::Node* child : layer->getChildren())
+            if (child == form) return true;
+        return false;
+    }
 
     std::vector<int> renamed;
     int closed = 0;
