@@ -14,6 +14,7 @@
 #include "game/core/EventManager.h"
 #include "game/core/SaveDataManager.h"
 #include "game/core/SoundManager.h"
+#include "game/core/TimeManager.h"
 #include "game/core/Util.h"
 #include "game/core/events/CurrencyEvents.h"
 #include "game/core/models/AchievementModel.h"
@@ -62,7 +63,16 @@ void onClosed(engine::Node* node, const std::function<void()>& close) {
 AchievementLayer* AchievementLayer::create() { return engine::createAndInit<AchievementLayer>(); }
 
 bool AchievementLayer::init() {
-    if (!FullScreenLayer::init()) return false;
+    if (!FullScreenLayer::init() || !build()) {
+        // Never shown, so it never leaves a scene: it must not hold back the battle's deferred
+        // actions for good.
+        TimeManager::getInstance()->removeFullscreen(this);
+        return false;
+    }
+    return true;
+}
+
+bool AchievementLayer::build() {
     Util::setFullScreenBg(this);
     AdfuriManager::reserveInterstitial(kInterstitialIndex);
 

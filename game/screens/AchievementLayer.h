@@ -34,6 +34,8 @@ public:
     MyScrollView* getList() const { return list; }
 
 private:
+    // The screen's contents; false when its window layout is missing.
+    bool build();
     void close();
 
     NumberingUI* diamondLabel = nullptr;

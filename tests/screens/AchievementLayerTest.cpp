@@ -288,4 +288,12 @@ TEST_F(AchievementLayerTest, EitherCloseButtonFadesTheScreenAway) {
     }
 }
 
+TEST_F(AchievementLayerTest, WithoutItsWindowLayoutTheScreenIsNotMadeAndHoldsNothingBack) {
+    std::vector<std::string> paths = engine::FileUtils::getInstance()->getSearchPaths();
+    std::erase_if(paths, [](const std::string& path) { return path.find("fixtures/screens") != std::string::npos; });
+    engine::FileUtils::getInstance()->setSearchPaths(paths);
+    EXPECT_EQ(AchievementLayer::create(), nullptr);
+    EXPECT_FALSE(TimeManager::getInstance()->isFullScreen());
+}
+
 }  // namespace
