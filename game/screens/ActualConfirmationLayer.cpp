@@ -271,5 +271,9 @@ void ActualConfirmationLayer::close() {
     unschedule(kRedrawTimeKey);
     darkening->runAction(engine::FadeTo::create(kDarkFade, 0));
     runAction(engine::Sequence::create(engine::DelayTime::create(kDarkFade), engine::RemoveSelf::create()));
+    // The window goes (with its list) at the end of its fold; keep no pointer into it.
     CommonDialog::CloseAnim(window, nullptr);
+    window = nullptr;
+    content = nullptr;
+    scrollView = nullptr;
 }

@@ -58,6 +58,7 @@ public:
 
     bool isRecords() const { return records; }
     engine::LayerColor* getDarkening() const { return darkening; }
+    // The window, its content and its list until the close folds them away; null afterwards.
     engine::Node* getWindow() const { return window; }
     engine::Node* getContent() const { return content; }
     MyScrollView* getScrollView() const { return scrollView; }

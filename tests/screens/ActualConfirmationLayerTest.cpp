@@ -221,7 +221,9 @@ TEST_F(ActualConfirmationLayerTest, OpensDarkeningAndClosesWithItsButton) {
     engine::Input::tap(2, Vec2(270, 40));
     EXPECT_EQ(behindTouches, 0);
 
-    engine::Node* close = sheet->getWindow()->getChildByName("background")->getChildByName("close_btn");
+    engine::Node* window = sheet->getWindow();
+    window->retain();
+    engine::Node* close = window->getChildByName("background")->getChildByName("close_btn");
     const Vec2 at = close->convertToWorldSpace(Vec2(24, 24));
     engine::Input::tap(1, at);
     int offs = 0;
@@ -229,11 +231,13 @@ TEST_F(ActualConfirmationLayerTest, OpensDarkeningAndClosesWithItsButton) {
         if (call.kind == AudioEngine::CallKind::Play && call.file == "se/off.wav") ++offs;
     EXPECT_EQ(offs, 1);
     stepFrames(5);
-    EXPECT_EQ(sheet->getWindow()->getParent(), nullptr) << "the window folded away";
+    EXPECT_EQ(window->getParent(), nullptr) << "the window folded away";
+    EXPECT_EQ(sheet->getWindow(), nullptr);
     EXPECT_EQ(sheet->getParent(), layer) << "the darkening still fades";
     EXPECT_LT(sheet->getDarkening()->getOpacity(), 128);
     stepFrames(6);
     EXPECT_EQ(sheet->getParent(), nullptr);
+    window->release();
     sheet->release();
     AudioEngine::setCallRecording(false);
 }
