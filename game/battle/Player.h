@@ -78,8 +78,9 @@ public:
     // Loads the frames of the tap effect (each retained while listed).
     void prepareTapEffect();
 
-    // The chance of a critical tap with the skills, hero skills, artifacts and class now in effect.
-    float getCriticalChance();
+    // The chance of a critical tap with the skills, hero skills, artifacts and class now in effect
+    // (the records sheet shows it too, with or without a player on screen).
+    static float getCriticalChance();
     // Whether a draw r of the critical generator makes a tap with chance c critical.
     static bool isCriticalRoll(float chance, std::uint32_t r);
 

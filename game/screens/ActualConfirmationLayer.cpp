@@ -46,10 +46,6 @@ constexpr std::uint8_t kDarkOpacity = 128;
 constexpr float kDarkFade = 0.3f;
 constexpr float kNumberSpacing = 14.0f;
 
-// The same sources the player's tap adds up for its critical roll.
-constexpr int kCriticalSkill = 3;
-constexpr int kCriticalArtifact = 14;
-constexpr int kCriticalClass = 3;
 
 using BigInt = ActualConfirmationLayer::BigInt;
 
@@ -228,20 +224,7 @@ int ActualConfirmationLayer::getMaxMissonSinceStart() {
     return std::max(SaveDataManager::getInstance()->getMaxMissonSinceStart(), reached);
 }
 
-float ActualConfirmationLayer::getCriticalRatePercent() {
-    float chance = Define::BASE_CRITICAL_RATIO;
-    for (const PlayerSkillEntity& skill : PlayerSkillManager::getInstance()->getInEffectSkillEntities())
-        if (skill.skill_id == kCriticalSkill) chance += skill.effect;
-    for (const auto& [type, skill] : NpcSkillManager::getInstance()->getSkillEntities())
-        if (type == NpcSkillManager::NPC_SKILL_CRITICAL_CHANCE) chance += skill.effect;
-    for (const ArtifactEntity& artifact : PlayerArtifact::getInstance()->getArtifactEntities())
-        if (artifact.artifact_id == kCriticalArtifact) chance += artifact.effect;
-    if (Player::soldierClass() == kCriticalClass) {
-        if (const PlayerClassEntity* cls = PlayerClassModel::getInstance()->get(kCriticalClass))
-            chance -= cls->effect_2;
-    }
-    return chance * 100.0f;
-}
+float ActualConfirmationLayer::getCriticalRatePercent() { return Player::getCriticalChance() * 100.0f; }
 
 std::string ActualConfirmationLayer::criticalRateText(float percent) {
     std::ostringstream out;
