@@ -166,6 +166,9 @@ void NpcMenuLayer::onReviveTouch(engine::ui::Button* b, const std::weak_ptr<Npc>
 void NpcMenuLayer::revive(const std::shared_ptr<Npc>& hero) {
     const int id = hero->getId();
     if (!supported(id)) return;
+    // The price of now: a press before the first tick of the countdown would otherwise find the
+    // cost still at 0 and revive for nothing.
+    if (const auto updater = reviveUpdaters.find(id); updater != reviveUpdaters.end()) updater->second(id);
     const BigInt cost = reviveCost[index(id)];
     if (!isBuyableByDia(cost)) {
         if (CommonDialog* notice = CommonDialog::create(text(Define::DIAMOND_SHORTAGE_DIALOG)))
@@ -210,4 +213,9 @@ void NpcMenuLayer::closeReviveDialog() {
     if (reviveDialog == nullptr) return;
     reviveDialog->remove();  // nothing more when it is closing already
     engine::releaseAndClear(reviveDialog);
+}
+
+const NpcMenuLayer::BigInt& NpcMenuLayer::getReviveCost(int id) const {
+    static const BigInt none = 0;
+    return supported(id) ? reviveCost[index(id)] : none;
 }

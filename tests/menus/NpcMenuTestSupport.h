@@ -31,8 +31,9 @@ using engine::Vec2;
 // Hero 1 ("Allen") has levels 1 to 120 (level L costs 10 L gold and gives 100 L DPS) and armour
 // levels 1 to 120 (armour level A costs 5 A gold and gives 1000 A maximum HP); its passive skills
 // unlock at levels 5 (tier 1), 50 (tier 2) and 60 (tier 3). Hero 2 ("Lina") has levels 1 to 8 and
-// armour levels 1 to 3, no skill. Hero 3 ("Gard") has levels 1 and 2 and one armour level; its
-// hero-DPS skill (type 5, +100 %) unlocks at level 2. None of the skills but hero 3's changes DPS.
+// armour levels 1 to 3; its skills of tiers 9 and 10 unlock at levels 7 and 8. Hero 3 ("Gard") has
+// levels 1 and 2 and one armour level; its hero-DPS skill (type 5, +100 %) unlocks at level 2.
+// None of the skills but hero 3's changes DPS.
 inline std::string heroLevels() {
     std::string csv = "id,npc_id,level,gold,dps,interval\n";
     int row = 1;
@@ -68,6 +69,8 @@ inline const char* kHeroSkills =
     "11,1,5,1,3,0.1,金I,Gold I,金+10%,Gold +10%\n"
     "12,1,50,2,3,0.2,金II,Gold II,金+20%,Gold +20%\n"
     "13,1,60,3,3,0.3,金III,Gold III,金+30%,Gold +30%\n"
+    "21,2,7,9,3,0.1,金IX,Gold IX,金+10%,Gold +10%\n"
+    "22,2,8,10,3,0.1,金X,Gold X,金+10%,Gold +10%\n"
     "31,3,2,1,5,1,士気,Morale,DPS+100%,DPS +100%\n";
 // Artifact 21 lengthens the heroes' revive time by 600 s.
 inline const char* kArtifacts = "id,artifact_id,level,effect\n1,21,1,600\n";
