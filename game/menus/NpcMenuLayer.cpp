@@ -231,8 +231,9 @@ void NpcMenuLayer::registerRedrawHandlers(engine::Node* row, const std::weak_ptr
 }
 
 void NpcMenuLayer::update(float /*dt*/) {
-    const bool dragged = scrollView != nullptr && std::fabs(scrollView->getTouchCurrent().y -
-                                                            scrollView->getTouchStart().y) > MyScrollView::TAP_THRESHOLD;
+    const bool dragged =
+        scrollView != nullptr &&
+        std::fabs(scrollView->getTouchCurrent().y - scrollView->getTouchStart().y) > MyScrollView::TAP_THRESHOLD;
     if (dragged || engine::nowNanos() - lastPressNanos > kSkipTimeoutNanos) {
         CloseSkipLayer(0, kSkipCloseTime);
         stopActionByTag(longPressTag);
@@ -347,8 +348,8 @@ void NpcMenuLayer::updateWithAliveness(engine::Node* row, const std::shared_ptr<
     if (engine::Node* name = child(row, "npc_name")) name->setColor(dead ? kRed : kWhite);
     if (engine::Node* frame = child(row, "ui_hero_progressbar_frame")) frame->setColor(dead ? kRed : kGreen);
     for (const char* name : {"dokuro", "npc_die_overlay", "npc_revive_button"}) showChild(row, name, dead);
-    for (const char* name : {"ui_hero_armor_line", "ui_hero_armor_base_node", "npc_levelup_button",
-                             "npc_hp_levelup_button"})
+    for (const char* name :
+         {"ui_hero_armor_line", "ui_hero_armor_base_node", "npc_levelup_button", "npc_hp_levelup_button"})
         showChild(row, name, !dead);
     if (dead) CloseSkipLayer(hero->getId(), kSkipCloseTime);
 }

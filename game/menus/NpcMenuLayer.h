@@ -106,8 +106,7 @@ public:
     // Each of the six buttons bright while its price can be paid, dimmed otherwise.
     void updateButtonByGold(engine::Node* row, int id);
     void setGoldEvent(engine::Node* row, int id);
-    void setLevelUpEvent(engine::ui::Button* button, const std::weak_ptr<Npc>& hero, NpcMenuSkipType kind,
-                         int count);
+    void setLevelUpEvent(engine::ui::Button* button, const std::weak_ptr<Npc>& hero, NpcMenuSkipType kind, int count);
     // The long press on an x1 button that slides its x10 and x100 buttons out after 0.66 s.
     void createLevelSkipLayerIfNeed(engine::ui::Button* button, engine::ui::Widget::TouchEventType type,
                                     const std::shared_ptr<Npc>& hero, NpcMenuSkipType kind, const BigInt& price);

@@ -83,9 +83,8 @@ void NpcMenuLayer::createNextNpcButton(engine::Node* row) {
     if (hireButton == nullptr) return;
 
     hireButton->setSwallowTouches(false);
-    hireButton->addTouchEventListener([this, hireButton, nextId, row](engine::Ref*, Touch type) {
-        onHireTouch(hireButton, nextId, row, type);
-    });
+    hireButton->addTouchEventListener(
+        [this, hireButton, nextId, row](engine::Ref*, Touch type) { onHireTouch(hireButton, nextId, row, type); });
     if (auto* caption = dynamic_cast<engine::ui::Text*>(hireButton->getChildByName("btn_txt")))
         caption->setString(Define::NPC_GET_BUTTON_TITLE[static_cast<std::size_t>(Util::getLang())]);
     setGoldEventForGetButton(hireButton, nextId);
@@ -99,10 +98,9 @@ void NpcMenuLayer::updateButtonByGoldForGetButton(engine::ui::Button* hireButton
 
 void NpcMenuLayer::setGoldEventForGetButton(engine::ui::Button* hireButton, int id) {
     if (!supported(id)) return;
-    listen<GoldUpdateEvent>(&goldUpdateEventId[static_cast<std::size_t>(id)],
-                            [this, hireButton, id](std::shared_ptr<EventBase>) {
-                                updateButtonByGoldForGetButton(hireButton, id);
-                            });
+    listen<GoldUpdateEvent>(
+        &goldUpdateEventId[static_cast<std::size_t>(id)],
+        [this, hireButton, id](std::shared_ptr<EventBase>) { updateButtonByGoldForGetButton(hireButton, id); });
 }
 
 void NpcMenuLayer::onHireTouch(engine::ui::Button* hireButton, int nextId, engine::Node* row, Touch type) {

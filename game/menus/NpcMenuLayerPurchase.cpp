@@ -36,7 +36,7 @@ struct ButtonSpec {
     int healBonus;  // armour: percent of the maximum HP healed on top of keeping the HP share
 };
 constexpr ButtonSpec kButtons[] = {
-    {"npc_levelup_button", NPC_MENU_SKIP_LEVEL, 1, 0}, {"npc_level_skip10", NPC_MENU_SKIP_LEVEL, 10, 0},
+    {"npc_levelup_button", NPC_MENU_SKIP_LEVEL, 1, 0},  {"npc_level_skip10", NPC_MENU_SKIP_LEVEL, 10, 0},
     {"npc_level_skip100", NPC_MENU_SKIP_LEVEL, 100, 0}, {"npc_hp_levelup_button", NPC_MENU_SKIP_HP, 1, 5},
     {"npc_hp_skip10", NPC_MENU_SKIP_HP, 10, 50},        {"npc_hp_skip100", NPC_MENU_SKIP_HP, 100, 100},
 };
@@ -63,7 +63,8 @@ const NpcMenuLayer::BigInt& NpcMenuLayer::getPrice(NpcMenuSkipType kind, int cou
 // ---- building the buttons ----
 
 void NpcMenuLayer::createLevelLabels(engine::Node* row, bool forOffer) {
-    for (const auto& [place, name] : {std::pair{"lv_base_position", "levelNumber"}, {"atk_base_position", "dpsNumber"}}) {
+    for (const auto& [place, name] :
+         {std::pair{"lv_base_position", "levelNumber"}, {"atk_base_position", "dpsNumber"}}) {
         if (row->getChildByName(name) != nullptr) continue;
         if (!forOffer) {
             NumberingUI::replaceFromPosition(row, place, name, NUMBER_IMG_UI_LIST_TEXT, 12);
@@ -245,9 +246,8 @@ void NpcMenuLayer::setGoldEvent(engine::Node* row, int id) {
 void NpcMenuLayer::setLevelUpEvent(engine::ui::Button* b, const std::weak_ptr<Npc>& hero, NpcMenuSkipType kind,
                                    int count) {
     b->setSwallowTouches(false);
-    b->addTouchEventListener([this, b, hero, kind, count](engine::Ref*, Touch type) {
-        onPurchaseTouch(b, hero, kind, count, type);
-    });
+    b->addTouchEventListener(
+        [this, b, hero, kind, count](engine::Ref*, Touch type) { onPurchaseTouch(b, hero, kind, count, type); });
 }
 
 void NpcMenuLayer::onPurchaseTouch(engine::ui::Button* b, const std::weak_ptr<Npc>& weakHero, NpcMenuSkipType kind,

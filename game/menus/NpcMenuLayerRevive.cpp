@@ -61,9 +61,8 @@ void NpcMenuLayer::createReviveControls(engine::Node* row, const std::shared_ptr
     if (reviveButton != nullptr) {
         reviveButton->setVisible(false);
         reviveButton->setSwallowTouches(false);
-        reviveButton->addTouchEventListener([this, reviveButton, weakHero](engine::Ref*, Touch type) {
-            onReviveTouch(reviveButton, weakHero, type);
-        });
+        reviveButton->addTouchEventListener(
+            [this, reviveButton, weakHero](engine::Ref*, Touch type) { onReviveTouch(reviveButton, weakHero, type); });
         if (NumberingUI* price = NumberingUI::replaceFromPosition(reviveButton, "price_base", "revive_label",
                                                                   NUMBER_IMG_UI_LIST_TEXT, 12))
             price->setNumber("30");  // until the first tick
@@ -95,9 +94,9 @@ void NpcMenuLayer::registerReviveUiUpdater(engine::Node* row, const std::shared_
     if (!hero->isDied() || !supported(hero->getId())) return;
     engine::Node* skull = row->getChildByName("dokuro");
     engine::Node* place = skull != nullptr ? skull->getChildByName("time_base") : nullptr;
-    NumberingUI* countdown =
-        place != nullptr && !place->getChildren().empty() ? dynamic_cast<NumberingUI*>(place->getChildren().front())
-                                                          : nullptr;
+    NumberingUI* countdown = place != nullptr && !place->getChildren().empty()
+                                 ? dynamic_cast<NumberingUI*>(place->getChildren().front())
+                                 : nullptr;
     engine::Node* reviveButton = row->getChildByName("npc_revive_button");
     auto* price =
         reviveButton != nullptr ? dynamic_cast<NumberingUI*>(reviveButton->getChildByName("revive_label")) : nullptr;
@@ -116,7 +115,8 @@ void NpcMenuLayer::reviveTick(int id, NumberingUI* countdown, NumberingUI* price
     // Past the revive time the hero returns with the battle's next frame: no wrap to 23:59:59.
     remaining = std::max<std::int64_t>(remaining, 0);
     if (countdown != nullptr) countdown->setNumber(clockText(remaining));
-    const BigInt cost = static_cast<std::int64_t>(static_cast<float>(remaining) * Define::NPC_REVIVE_DIAMOND_RATE / 60 + 1);
+    const BigInt cost =
+        static_cast<std::int64_t>(static_cast<float>(remaining) * Define::NPC_REVIVE_DIAMOND_RATE / 60 + 1);
     reviveCost[index(id)] = cost;
     if (price != nullptr) price->setNumber(cost.str());
 }

@@ -72,9 +72,9 @@ void NpcMenuLayer::setNextLevelButton(engine::Node* row, int id, int level, bool
         const char* base;
         bool hasIcon;
     };
-    for (const Look& look : {Look{1, "npc_levelup_button", "ui_common", true},
-                             Look{10, "npc_level_skip10", "ui_common_more", false},
-                             Look{100, "npc_level_skip100", "ui_common_more", false}}) {
+    for (const Look& look :
+         {Look{1, "npc_levelup_button", "ui_common", true}, Look{10, "npc_level_skip10", "ui_common_more", false},
+          Look{100, "npc_level_skip100", "ui_common_more", false}}) {
         auto* b = dynamic_cast<engine::ui::Button*>(row->getChildByName(look.button));
         if (b == nullptr) continue;
         const bool special = willSkillLevelUpNext(model, id, level, look.n);
@@ -85,7 +85,8 @@ void NpcMenuLayer::setNextLevelButton(engine::Node* row, int id, int level, bool
         if (!look.hasIcon) continue;
         if (auto* icon = dynamic_cast<engine::Sprite*>(b->getChildByName("skill_icon"))) {
             icon->setVisible(special);
-            if (special) Util::setTextureInFrame(icon, Plist::PARTS, tierFrame(std::min(maxTier + 1, kHighestTierIcon)));
+            if (special)
+                Util::setTextureInFrame(icon, Plist::PARTS, tierFrame(std::min(maxTier + 1, kHighestTierIcon)));
         }
     }
 }

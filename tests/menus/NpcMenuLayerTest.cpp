@@ -52,8 +52,8 @@ TEST_F(NpcMenuLayerTest, OneRowPerHiredHeroInHiringOrderThenTheOffer) {
     for (const char* shown : {"ui_hero_armor_line", "ui_hero_armor_base_node", "npc_levelup_button",
                               "npc_hp_levelup_button", "npc_skill_level_badge"})
         EXPECT_TRUE(child(allen, shown)->isVisible()) << shown;
-    for (const char* hidden : {"dokuro", "npc_die_overlay", "npc_revive_button", "npc_get_button",
-                               "disable_overlay", "npc_level_skip10", "npc_hp_skip100"})
+    for (const char* hidden : {"dokuro", "npc_die_overlay", "npc_revive_button", "npc_get_button", "disable_overlay",
+                               "npc_level_skip10", "npc_hp_skip100"})
         EXPECT_FALSE(child(allen, hidden)->isVisible()) << hidden;
 }
 

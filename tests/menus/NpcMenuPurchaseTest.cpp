@@ -167,8 +167,10 @@ TEST_F(NpcMenuPurchaseTest, ATouchElsewhereOrADragFoldsTheSkipButtonsAway) {
     };
     const std::vector<Case> cases = {
         {"the portrait", [&] { tap(child(row(1), "thumb")); }},
-        {"another hero's armour button", [&] { engine::Input::touchBegan(1, centre(button(row(2), "npc_hp_levelup_button"))); }},
-        {"a drag of the list", [&] {
+        {"another hero's armour button",
+         [&] { engine::Input::touchBegan(1, centre(button(row(2), "npc_hp_levelup_button"))); }},
+        {"a drag of the list",
+         [&] {
              const Vec2 at = centre(child(row(2), "npc_name"));
              engine::Input::touchBegan(1, at);
              engine::Input::touchMoved(1, at + Vec2(0, 21));

@@ -52,8 +52,8 @@ TEST_F(NpcMenuReviveTest, ADeadHeroShowsTheSkullAndLeavesTheTotalDps) {
     EXPECT_EQ(child(r, "ui_hero_progressbar_frame")->getColor(), engine::Color3B(255, 42, 42));
     for (const char* shown : {"dokuro", "npc_die_overlay", "npc_revive_button"})
         EXPECT_TRUE(child(r, shown)->isVisible()) << shown;
-    for (const char* hidden : {"ui_hero_armor_line", "ui_hero_armor_base_node", "npc_levelup_button",
-                               "npc_hp_levelup_button"})
+    for (const char* hidden :
+         {"ui_hero_armor_line", "ui_hero_armor_base_node", "npc_levelup_button", "npc_hp_levelup_button"})
         EXPECT_FALSE(child(r, hidden)->isVisible()) << hidden;
     EXPECT_EQ(number(menu, "npcTotalDpsNumber"), "50") << "only the living count";
     EXPECT_EQ(number(r, "dpsNumber"), "200") << "the row keeps its own";
