@@ -110,4 +110,35 @@ TEST_F(NpcMenuHireTest, HiringTheLastHeroLeavesNoOffer) {
     EXPECT_EQ(heroes->getNextNpcId(), 0);
 }
 
+// Hero 4 has its price and rows but no orbit layout: it cannot be put on the battlefield.
+class NpcMenuBrokenHireTest : public NpcMenuHireTest {
+protected:
+    kvlma::test::MasterDataFixture masterData() const override {
+        std::string heroes = kHeroes;
+        heroes += "4,ボルク,Bork,npc_test.ssbp,ani_npc_test,missing_orbit.csb,1,0,270,640,1\n";
+        return NpcMenuHireTest::masterData()
+            .table("Npcs", heroes)
+            .table("npc_levels", heroLevels() + "900,4,1,40,400,1\n")
+            .table("npc_hps", heroArmour() + "900,4,1,800,9\n");
+    }
+};
+
+TEST_F(NpcMenuBrokenHireTest, AHireThatBringsNoHeroGivesTheGoldBack) {
+    hire(1);
+    hire(2);
+    hire(3);
+    gold->addGold(1000);
+    ASSERT_NE(openMenu(), nullptr);
+    menu->getScrollView()->setInnerContainerPosition(Vec2(0, 0));  // the bottom of the list in view
+    engine::Node* offer = offerRow();
+    ASSERT_NE(offer, nullptr);
+    EXPECT_EQ(number(hireButton(), "price"), "40");
+    tap(hireButton());
+    EXPECT_EQ(heroes->getNpcs().size(), 3u);
+    EXPECT_EQ(gold->getShownGold(), 1000);
+    EXPECT_EQ(gold->getTrueGold(), 1000);
+    EXPECT_EQ(offerRow(), offer) << "the offer stays";
+    EXPECT_EQ(menu->getRows().size(), 3u);
+}
+
 }  // namespace

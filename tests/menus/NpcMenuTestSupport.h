@@ -86,12 +86,7 @@ protected:
         files->addSearchPath(kvlma::test::fixturePath("battle/enemy_ui").string());
         files->addSearchPath(std::string(KVLMA_SOURCE_DIR) + "/assets/default_embedded/");
         files->addSearchPath(std::string(KVLMA_SOURCE_DIR) + "/assets/default/");
-        writeMasterData(npctest::heroMasterData()
-                            .table("Npcs", kHeroes)
-                            .table("npc_levels", heroLevels())
-                            .table("npc_hps", heroArmour())
-                            .table("npc_skills", kHeroSkills)
-                            .table("artifacts", kArtifacts));
+        writeMasterData(masterData());
         activity = std::make_shared<platform::DesktopJavaActivity>();
         platform::installJavaActivity(activity);
         analytics = std::make_shared<platform::DesktopAnalyticsPlugin>();
@@ -127,6 +122,15 @@ protected:
         CharacterTest::TearDown();
     }
 
+    // The master rows above; a test class may add its own.
+    virtual kvlma::test::MasterDataFixture masterData() const {
+        return npctest::heroMasterData()
+            .table("Npcs", kHeroes)
+            .table("npc_levels", heroLevels())
+            .table("npc_hps", heroArmour())
+            .table("npc_skills", kHeroSkills)
+            .table("artifacts", kArtifacts);
+    }
     static SaveDataManager* save() { return SaveDataManager::getInstance(); }
 
     // A hired hero at the levels with the HP (full when negative).
