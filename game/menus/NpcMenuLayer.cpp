@@ -21,6 +21,7 @@
 #include "game/battle/GoldManager.h"
 #include "game/battle/Npc.h"
 #include "game/battle/NpcManager.h"
+#include "game/battle/World.h"
 #include "game/core/Define.h"
 #include "game/core/SaveDataManager.h"
 #include "game/core/SoundManager.h"
@@ -29,6 +30,7 @@
 #include "game/core/events/CurrencyEvents.h"
 #include "game/core/events/NpcEvents.h"
 #include "game/core/models/NpcModel.h"
+#include "game/menus/NpcSkillInfoLayer.h"
 #include "game/widgets/CommonTwinButtonDialog.h"
 #include "game/widgets/MyScrollView.h"
 #include "game/widgets/NumberingUI.h"
@@ -267,13 +269,21 @@ void NpcMenuLayer::createNpcIcon(engine::Node* row, int id) {
     Util::setTextureInFrame(thumb, Plist::HERO_THUMB, "hero_thumb_" + std::to_string(id - 1) + ".png");
 }
 
-void NpcMenuLayer::setNpcIconTouch(engine::Node* row, const std::weak_ptr<Npc>& /*hero*/) {
+void NpcMenuLayer::setNpcIconTouch(engine::Node* row, const std::weak_ptr<Npc>& hero) {
     auto* area = child<engine::ui::Widget>(row, "tap_area");
     if (area == nullptr) return;
     area->setTouchEnabled(true);
     area->setSwallowTouches(false);
-    area->addTouchEventListener([this](engine::Ref*, engine::ui::Widget::TouchEventType type) {
+    area->addTouchEventListener([this, hero](engine::Ref*, engine::ui::Widget::TouchEventType type) {
         if (type == engine::ui::Widget::TouchEventType::BEGAN) CloseSkipLayer(0, kSkipCloseTime);
+        if (type != engine::ui::Widget::TouchEventType::ENDED || !isTap()) return;
+        // The hero's skill information, a little below where it is made, over the battle.
+        const std::shared_ptr<World> world = World::getInstance().lock();
+        if (!world) return;
+        NpcSkillInfoLayer* info = NpcSkillInfoLayer::create(hero);
+        if (info == nullptr) return;
+        info->setPositionY(info->getPositionY() - 50.0f);
+        world->addNode(info, Define::ZORDER_DIALOG);
     });
 }
 

@@ -7,6 +7,7 @@
 #include "engine/ui/LoadingBar.h"
 #include "game/core/events/AppEvents.h"
 #include "game/core/events/NpcEvents.h"
+#include "game/menus/NpcSkillInfoLayer.h"
 #include "tests/menus/NpcMenuTestSupport.h"
 
 namespace {
@@ -122,6 +123,33 @@ TEST_F(NpcMenuLayerTest, TheRowShowsTheGivenNameAndFollowsRenamesOfItsHeroOnly) 
     EXPECT_EQ(lina->getString(), "Lina") << "another hero's rename";
     EventManager::getInstance()->sendEvent(std::make_shared<PlayerNameUpdateEvent>(2));
     EXPECT_EQ(lina->getString(), "Lady Lina");
+}
+
+TEST_F(NpcMenuLayerTest, ATapOnThePortraitOpensTheHerosSkillInformationADragDoesNot) {
+    hire(1);
+    ASSERT_NE(openMenu(), nullptr);
+    auto popups = [this] {
+        std::vector<engine::Node*> found;
+        for (engine::Node* node : layer->getChildren())
+            if (dynamic_cast<NpcSkillInfoLayer*>(node) != nullptr) found.push_back(node);
+        return found;
+    };
+    engine::Node* area = child(row(1), "tap_area");
+    ASSERT_NE(area, nullptr);
+
+    const Vec2 at = centre(area);
+    engine::Input::touchBegan(1, at);
+    engine::Input::touchMoved(1, Vec2(at.x, at.y + 25.0f));
+    engine::Input::touchEnded(1, Vec2(at.x, at.y + 25.0f));
+    frames(1);
+    EXPECT_TRUE(popups().empty()) << "the list scrolled: not a tap";
+
+    tap(area);
+    frames(1);
+    const auto opened = popups();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0]->getLocalZOrder(), Define::ZORDER_DIALOG);
+    EXPECT_EQ(opened[0]->getPositionY(), -50.0f) << "50 below where it was made";
 }
 
 TEST_F(NpcMenuLayerTest, ARebuiltMenuReplacesTheHandlersAndARemovedOneTakesItsOwn) {

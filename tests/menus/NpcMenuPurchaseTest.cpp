@@ -2,6 +2,7 @@
 // levels, taps on the buttons against the displayed gold, and the skip buttons of a long press.
 #include <gtest/gtest.h>
 
+#include "game/menus/NpcSkillInfoLayer.h"
 #include "tests/menus/NpcMenuTestSupport.h"
 
 namespace {
@@ -166,7 +167,16 @@ TEST_F(NpcMenuPurchaseTest, ATouchElsewhereOrADragFoldsTheSkipButtonsAway) {
         std::function<void()> act;
     };
     const std::vector<Case> cases = {
-        {"the portrait", [&] { tap(child(row(1), "thumb")); }},
+        {"the portrait",
+         [&] {
+             tap(child(row(1), "thumb"));
+             // The tap also opens the hero's skill information over everything: put it away.
+             std::vector<engine::Node*> popups;
+             for (engine::Node* node : layer->getChildren())
+                 if (dynamic_cast<NpcSkillInfoLayer*>(node) != nullptr) popups.push_back(node);
+             EXPECT_EQ(popups.size(), 1u);
+             for (engine::Node* popup : popups) popup->removeFromParent();
+         }},
         {"another hero's armour button",
          [&] { engine::Input::touchBegan(1, centre(button(row(2), "npc_hp_levelup_button"))); }},
         {"a drag of the list",
