@@ -79,8 +79,7 @@ bool RankingLayer::init() {
     marlotte::ScrollViewInner* container = RankingRows::listContainer();
     RankingRows::PlayerRow row =
         RankingRows::playerRow(typeName, text(Define::RANKING), answer.myScoreText(), answer.myRankText());
-    // The rename form is opened from "edit_btn" by the menus' rename feature, which this build
-    // does not have yet; the button stays without an action.
+    RankingRows::openRenameFormOnTap(row.editButton, &scrollView);
     if (row.root != nullptr) container->addChild(row.root);
 
     EventManager* bus = EventManager::getInstance();

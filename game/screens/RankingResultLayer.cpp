@@ -162,7 +162,7 @@ void RankingResultLayer::buildResult() {
     marlotte::ScrollViewInner* container = RankingRows::listContainer();
     RankingRows::PlayerRow row = RankingRows::playerRow(typeName + "：", text(Define::RANKING) + "：",
                                                         answer.myScoreText(), answer.myRankText());
-    // As on the ranking screen, "edit_btn" waits for the rename form, which this build lacks.
+    RankingRows::openRenameFormOnTap(row.editButton, &scrollView);
     if (row.root != nullptr) container->addChild(row.root);
 
     removeNameHandler();

@@ -1,5 +1,7 @@
 #include "game/screens/RankingRows.h"
 
+#include <memory>
+
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/layout/LayoutLoader.h"
@@ -7,10 +9,12 @@
 #include "engine/scene/Layer.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
+#include "game/battle/World.h"
 #include "game/core/Define.h"
 #include "game/core/SaveDataManager.h"
 #include "game/core/SaveKeys.h"
 #include "game/core/Util.h"
+#include "game/menus/PlayerNameLayer.h"
 #include "game/widgets/MyScrollView.h"
 #include "game/widgets/NumberingUI.h"
 #include "game/widgets/ScrollViewInner.h"
@@ -176,6 +180,16 @@ void addTopList(marlotte::ScrollViewInner* container, const RankingAnswer& answe
 }
 
 engine::Node* spacer() { return block(kListWidth, 5); }
+
+void openRenameFormOnTap(engine::ui::Button* edit, MyScrollView* const* view) {
+    if (edit == nullptr) return;
+    edit->addTouchEventListener([edit, view](engine::Ref*, engine::ui::Widget::TouchEventType type) {
+        if (!isTapEnd(*view, edit, type)) return;
+        const std::shared_ptr<World> world = World::getInstance().lock();
+        if (!world) return;
+        if (PlayerNameLayer* form = PlayerNameLayer::create(nullptr)) world->addNode(form, Define::ZORDER_DIALOG);
+    });
+}
 
 bool isTapEnd(MyScrollView* view, engine::ui::Button* button, engine::ui::Widget::TouchEventType type) {
     using Type = engine::ui::Widget::TouchEventType;

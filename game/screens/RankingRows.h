@@ -80,6 +80,9 @@ std::string savedPlayerName();
 void addTopList(marlotte::ScrollViewInner* container, const RankingAnswer& answer);
 engine::Node* spacer();
 
+// "edit_btn" of the player's row: a tap opens the rename form for the player over the battle
+// (nothing without a battle world). `view` points at the screen's scroll view, made later.
+void openRenameFormOnTap(engine::ui::Button* edit, MyScrollView* const* view);
 // A button inside the list acts on a tap only: once the list scrolls it returns to its normal look
 // and its touch's end does nothing. True when the phase is the end of a tap.
 bool isTapEnd(MyScrollView* view, engine::ui::Button* button, engine::ui::Widget::TouchEventType type);

@@ -7,6 +7,7 @@
 
 #include "game/core/EventManager.h"
 #include "game/core/events/AppEvents.h"
+#include "game/menus/PlayerNameLayer.h"
 #include "game/screens/RankingDetailLayer.h"
 #include "tests/screens/RankingTestSupport.h"
 
@@ -162,6 +163,22 @@ TEST_F(RankingLayerTest, RenamingThePlayerUpdatesTheNameAndUploadsTheSettings) {
     EventManager::getInstance()->sendEvent(std::make_shared<PlayerNameUpdateEvent>(0));
     settle();
     EXPECT_EQ(count(Endpoint::UserUpdate), 1u) << "the closed screen's handler is gone";
+}
+
+TEST_F(RankingLayerTest, TheEditButtonOpensTheRenameFormForThePlayerOverTheBattle) {
+    rankingtest::RankingTest::addEvent(0);
+    poll();
+    RankingLayer* screen = open();
+    ASSERT_NE(screen, nullptr);
+    scenetest::tapOn(find(screen, "edit_btn"));
+    EXPECT_EQ(scenetest::findNode<PlayerNameLayer>(layer), nullptr) << "no battle: nothing opens";
+
+    startWorld();
+    scenetest::tapOn(find(screen, "edit_btn"));
+    auto* form = scenetest::findNode<PlayerNameLayer>(layer);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->getParent(), layer) << "over the battle, not inside the screen";
+    EXPECT_EQ(form->getLocalZOrder(), Define::ZORDER_DIALOG);
 }
 
 TEST_F(RankingLayerTest, TheDetailsButtonOpensTheRulesPopupOverTheScreen) {
