@@ -30,6 +30,7 @@
 #include "game/online/AnalyticsManager.h"
 #include "game/online/KvlAPI.h"
 #include "game/online/OpenUrl.h"
+#include "game/screens/ActualConfirmationLayer.h"
 #include "game/widgets/CommonTwinButtonDialog.h"
 #include "game/widgets/TransitionPopup.h"
 
@@ -143,8 +144,20 @@ bool SettingLayer::setting(std::weak_ptr<NpcManager> heroManager, GameScene* sce
     });
 
     const std::size_t lang = static_cast<std::size_t>(Util::getLang());
-    // The records sheet, the help pages and the licence texts are screens of their own that this
-    // build does not have yet; their buttons stay without an action.
+    // The records sheet (the figures of the heroes given) and the licence texts (no heroes), on top
+    // of this screen; they close by themselves. The help pages are not in this build yet.
+    if (engine::Node* record = childOf(window, "record_button")) {
+        onTouchEnded(record, [this, heroManager] {
+            SoundManager::playOn();
+            if (ActualConfirmationLayer* sheet = ActualConfirmationLayer::create(heroManager)) addChild(sheet);
+        });
+    }
+    if (engine::Node* license = childOf(window, "license_button")) {
+        onTouchEnded(license, [this] {
+            SoundManager::playOn();
+            if (ActualConfirmationLayer* sheet = ActualConfirmationLayer::create({})) addChild(sheet);
+        });
+    }
     if (engine::Node* policy = childOf(window, "policy_button")) {
         policy->setVisible(true);
         setText(policy->getChildByName("text"), Define::SETTING_POLICY_BUTTON[lang]);

@@ -23,6 +23,7 @@
 #include "game/core/TimeManager.h"
 #include "game/core/Util.h"
 #include "game/core/events/SavedataEvents.h"
+#include "game/screens/ActualConfirmationLayer.h"
 #include "game/widgets/CommonDialog.h"
 #include "game/widgets/CommonTwinButtonDialog.h"
 #include "game/widgets/TransitionPopup.h"
@@ -152,6 +153,27 @@ TEST_F(SettingLayerTest, OneSwitchTurnsMusicAndEffectsOffAndOnTogether) {
     EXPECT_FALSE(in(sound, "off_text")->isVisible());
     // Its "on" click still plays at effect volume 0: nothing is heard.
     EXPECT_TRUE(clicks().empty());
+}
+
+TEST_F(SettingLayerTest, TheRecordsAndLicenceButtonsOpenTheirSheetsOverTheScreen) {
+    // The records sheet reads the master data the downloads bring.
+    std::filesystem::copy_file(std::filesystem::path(KVLMA_BINARY_DIR) / "masterdata" / "data.db", gameFile("data.db"));
+    SettingLayer* screen = open();
+    ASSERT_NE(screen, nullptr);
+    auto sheets = [screen] {
+        std::vector<ActualConfirmationLayer*> found;
+        for (engine::Node* child : screen->getChildren())
+            if (auto* sheet = dynamic_cast<ActualConfirmationLayer*>(child)) found.push_back(sheet);
+        return found;
+    };
+    clicks();
+    tap(in(screen->getWindow(), "record_button"));
+    ASSERT_EQ(sheets().size(), 1u) << "the records sheet, on the settings screen";
+    EXPECT_EQ(clicks(), (std::vector<std::pair<std::string, float>>{{"se/on.wav", 1.0f}}));
+    sheets().front()->removeFromParent();
+
+    tap(in(screen->getWindow(), "license_button"));
+    ASSERT_EQ(sheets().size(), 1u) << "the licence texts";
 }
 
 TEST_F(SettingLayerTest, TheQualitySwitchSavesTheLevelAndSetsTheFrameInterval) {
