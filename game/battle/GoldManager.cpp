@@ -32,8 +32,8 @@
 #include "game/core/models/PlayerModel.h"
 #include "game/core/models/PlayerSkillModel.h"
 #include "game/online/KvlAPI.h"
-#include "game/widgets/TutorialPopup.h"
 #include "game/widgets/NumberingUI.h"
+#include "game/widgets/TutorialPopup.h"
 
 namespace {
 

@@ -150,7 +150,8 @@ void DatabaseLayer::close(bool helpWindow) {
                 callback();
             }
             removeFromParentAndCleanup(true);
-            for (Plist sheet : {Plist::SOLDIER_IMG, Plist::SOLDIER_TEXT, Plist::ENEMY_TEXT, Plist::MISSION_TEXT, Plist::UI})
+            for (Plist sheet :
+                 {Plist::SOLDIER_IMG, Plist::SOLDIER_TEXT, Plist::ENEMY_TEXT, Plist::MISSION_TEXT, Plist::UI})
                 Util::removeSpriteFrame(sheet);
         },
         kTransitionSeconds, kTransitionSeconds);

@@ -5,21 +5,21 @@
 // The numbers of the one-time popups. Every number up to 31 is a help page (page n is tutorial text
 // n + 1); 32 is the beginner offer; every number above 32 is the review request.
 enum TutorialType : int {
-    TUTORIAL_OPENING = 0,         // help page 1, on the first entry of the game scene
-    TUTORIAL_PLAYER_LEVEL = 1,    // help page 2: the gold reaches the price of player level 1
-    TUTORIAL_PLAYER_SKILL = 2,    // help page 3: the gold reaches the price of the first skill
-    TUTORIAL_HERO = 3,            // help page 4: the gold reaches the price of the first hero
-    TUTORIAL_PASSIVE_SKILL = 4,   // help page 5: a hero's passive skill is unlocked
-    TUTORIAL_BOSS = 5,            // help page 6: a boss stage starts
-    TUTORIAL_AFTER_BOSS = 6,      // help page 7: a boss is beaten
-    TUTORIAL_PRESTIGE_ROW = 7,    // help page 8: the player menu's prestige row
-    TUTORIAL_REVIVE = 8,          // help page 9: a hero can be revived
-    TUTORIAL_VIDEO_BONUS = 9,     // help page 10: the video bonus
-    TUTORIAL_PLAYER_SKILLS = 10,  // help page 11: a new player skill
-    TUTORIAL_AFTER_PRESTIGE = 11, // help page 12: the first entry after a prestige
+    TUTORIAL_OPENING = 0,          // help page 1, on the first entry of the game scene
+    TUTORIAL_PLAYER_LEVEL = 1,     // help page 2: the gold reaches the price of player level 1
+    TUTORIAL_PLAYER_SKILL = 2,     // help page 3: the gold reaches the price of the first skill
+    TUTORIAL_HERO = 3,             // help page 4: the gold reaches the price of the first hero
+    TUTORIAL_PASSIVE_SKILL = 4,    // help page 5: a hero's passive skill is unlocked
+    TUTORIAL_BOSS = 5,             // help page 6: a boss stage starts
+    TUTORIAL_AFTER_BOSS = 6,       // help page 7: a boss is beaten
+    TUTORIAL_PRESTIGE_ROW = 7,     // help page 8: the player menu's prestige row
+    TUTORIAL_REVIVE = 8,           // help page 9: a hero can be revived
+    TUTORIAL_VIDEO_BONUS = 9,      // help page 10: the video bonus
+    TUTORIAL_PLAYER_SKILLS = 10,   // help page 11: a new player skill
+    TUTORIAL_AFTER_PRESTIGE = 11,  // help page 12: the first entry after a prestige
     TUTORIAL_LAST_HELP = 31,
-    TUTORIAL_BEGINNER = 32,       // the beginner offer (a store pack offered once)
-    TUTORIAL_RATING = 33,         // the review request before a prestige
+    TUTORIAL_BEGINNER = 32,         // the beginner offer (a store pack offered once)
+    TUTORIAL_RATING = 33,           // the review request before a prestige
     TUTORIAL_RATING_PRESTIGE = 34,  // the review request after a prestige
 };
 
