@@ -215,10 +215,14 @@ bool ScriptedPlayer::closeTutorial(engine::Node* battleLayer, int touchId) {
     engine::ui::Button* button = nullptr;
     engine::Node* opening = nullptr;
     for (engine::Node* child : popup->getChildren()) {
-        if (auto* help = dynamic_cast<DatabasePopup*>(child)) {
-            button = dynamic_cast<engine::ui::Button*>(help->getController()->getChildByName("close"));
-            opening = help->getHolder();
-        }
+        auto* help = dynamic_cast<DatabasePopup*>(child);
+        if (help == nullptr) continue;
+        // Once the page folds away its holder (with the buttons) leaves the popup, which itself stays
+        // until its darkening has faded: only a popup that still holds its holder is asked further.
+        const auto& parts = help->getChildren();
+        if (std::find(parts.begin(), parts.end(), help->getHolder()) == parts.end()) return false;
+        button = dynamic_cast<engine::ui::Button*>(help->getController()->getChildByName("close"));
+        opening = help->getHolder();
     }
     if (button == nullptr && dialog != nullptr) {
         button = dialog->getNoButton();
