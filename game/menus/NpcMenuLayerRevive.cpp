@@ -21,6 +21,7 @@
 #include "game/widgets/CommonDialog.h"
 #include "game/widgets/CommonTwinButtonDialog.h"
 #include "game/widgets/NumberingUI.h"
+#include "game/widgets/TutorialPopup.h"
 
 namespace {
 
@@ -142,6 +143,7 @@ void NpcMenuLayer::onDie(engine::Node* row, const std::weak_ptr<Npc>& rowHero, c
     redrawStatusNumber();
     updateButtonByDiamond(row, id);
     registerReviveUiUpdater(row, hero);
+    TutorialPopup::push(TUTORIAL_REVIVE);
 }
 
 void NpcMenuLayer::onSpawn(engine::Node* row, const std::weak_ptr<Npc>& rowHero, const std::weak_ptr<Npc>& eventHero) {

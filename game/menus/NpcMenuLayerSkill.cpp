@@ -14,6 +14,7 @@
 #include "game/core/models/NpcSkillModel.h"
 #include "game/menus/NpcMenuLayer.h"
 #include "game/widgets/AnimationPopup.h"
+#include "game/widgets/TutorialPopup.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ void NpcMenuLayer::setNextLevelButton(engine::Node* row, int id, int level, bool
             info->runAction(engine::Sequence::create(engine::DelayTime::create(1.0f), engine::FadeOut::create(1.0f),
                                                      engine::Hide::create()));
         }
+        TutorialPopup::push(TUTORIAL_PASSIVE_SKILL);
         AnimationPopup::create("effect_npc", "effect_passive_0", "ani_effect_passive_0/" + std::to_string(id), false);
     }
 

@@ -20,6 +20,7 @@
 #include "game/widgets/MyScrollView.h"
 #include "game/widgets/NumberingUI.h"
 #include "game/widgets/ScrollViewInner.h"
+#include "game/widgets/TutorialPopup.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ void PlayerMenuLayer::createPrestigeItem(const std::shared_ptr<Player>& player) 
         scrollView->setInnerContainerSize(listContainer->getContentSize());
     }
     prestigeItemAdded = true;
-    // The prestige tutorial (tutorial 7) would be queued here; the tutorial popup is not built yet.
+    TutorialPopup::push(TUTORIAL_PRESTIGE_ROW);
 }
 
 void PlayerMenuLayer::setPrestigeButtonEvent(engine::ui::Button* button) {

@@ -45,7 +45,9 @@ TEST_F(NpcMenuReviveTest, ADeadHeroShowsTheSkullAndLeavesTheTotalDps) {
     ASSERT_TRUE(menu->isHpSkipOpen());
     EXPECT_EQ(number(menu, "npcTotalDpsNumber"), "250");
 
+    const std::size_t queued = world->uiActionQueue.size();
     kill(allen);
+    EXPECT_EQ(world->uiActionQueue.size(), queued + 1) << "the revive tutorial is queued";
     EXPECT_FALSE(menu->isHpSkipOpen()) << "its skip buttons fold away";
     engine::Node* r = row(1);
     EXPECT_EQ(child(r, "npc_name")->getColor(), engine::Color3B(255, 42, 42));

@@ -82,8 +82,10 @@ TEST_F(NpcMenuSkillTest, TenLevelsOverAnUnlockShowItsNoticeForTwoSeconds) {
     ASSERT_NE(openMenu(), nullptr);
     hold(button(row(1), "npc_levelup_button"), 0.8f);
     ASSERT_TRUE(menu->isLevelSkipOpen());
+    const std::size_t queued = world->uiActionQueue.size();
     tap(button(row(1), "npc_level_skip10"));  // levels 46 to 55: the search covers 55 down to 46
     ASSERT_EQ(allen->getLevel(), 55);
+    EXPECT_EQ(world->uiActionQueue.size(), queued + 1) << "the passive-skill tutorial is queued";
     EXPECT_EQ(noticeName(), "Gold II");
     EXPECT_EQ(child<engine::ui::Text>(notice(), "npc_skill_description")->getString(), "Gold +20%");
     EXPECT_TRUE(notice()->isVisible());

@@ -342,9 +342,11 @@ TEST_F(PrestigeItemTest, ReachingThePrestigeLevelAddsTheItemOnce) {
     EXPECT_FALSE(menu->isPrestigeItemAdded());
     const float before = menu->getListContainer()->getContentSize().height;
     giveGold(500);
+    const std::size_t queued = World::getInstance().lock()->uiActionQueue.size();
     tap(x1);
     ASSERT_EQ(player->getLevel(), 500);
     ASSERT_TRUE(menu->isPrestigeItemAdded());
+    EXPECT_EQ(World::getInstance().lock()->uiActionQueue.size(), queued + 1) << "the prestige tutorial is queued";
     engine::Node* item = menu->getPrestigeItem();
     EXPECT_EQ(item->getParent(), menu->getListContainer());
     EXPECT_FLOAT_EQ(menu->getListContainer()->getContentSize().height, before + item->getContentSize().height);
