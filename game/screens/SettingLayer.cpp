@@ -31,6 +31,7 @@
 #include "game/online/KvlAPI.h"
 #include "game/online/OpenUrl.h"
 #include "game/screens/ActualConfirmationLayer.h"
+#include "game/screens/DatabaseLayer.h"
 #include "game/widgets/CommonTwinButtonDialog.h"
 #include "game/widgets/TransitionPopup.h"
 
@@ -104,6 +105,19 @@ SettingLayer* SettingLayer::create(std::weak_ptr<NpcManager> heroManager, GameSc
 
 bool SettingLayer::init() { return FullScreenLayer::init(); }
 
+void SettingLayer::openHelp(const std::weak_ptr<NpcManager>& heroManager, GameScene* scene) {
+    engine::Node* gameLayer = getParent();
+    if (gameLayer == nullptr) return;
+    DatabaseLayer* help = DatabaseLayer::create({DATABASE_HELP}, false);
+    if (help == nullptr) return;
+    gameLayer->addChild(help, Define::ZORDER_FULLSCREEN);
+    help->closeCallback = [gameLayer, heroManager, scene] {
+        if (SettingLayer* again = SettingLayer::create(heroManager, scene))
+            gameLayer->addChild(again, Define::ZORDER_FULLSCREEN);
+    };
+    removeFromParent();
+}
+
 bool SettingLayer::setting(std::weak_ptr<NpcManager> heroManager, GameScene* scene) {
     const std::shared_ptr<NpcManager> heroes = heroManager.lock();
     if (!heroes) {
@@ -145,11 +159,19 @@ bool SettingLayer::setting(std::weak_ptr<NpcManager> heroManager, GameScene* sce
 
     const std::size_t lang = static_cast<std::size_t>(Util::getLang());
     // The records sheet (the figures of the heroes given) and the licence texts (no heroes), on top
-    // of this screen; they close by themselves. The help pages are not in this build yet.
+    // of this screen; they close by themselves.
     if (engine::Node* record = childOf(window, "record_button")) {
         onTouchEnded(record, [this, heroManager] {
             SoundManager::playOn();
             if (ActualConfirmationLayer* sheet = ActualConfirmationLayer::create(heroManager)) addChild(sheet);
+        });
+    }
+    // The help pages take this screen's place in the dark; closing them brings a new settings
+    // screen (a language picked but not confirmed is forgotten).
+    if (engine::Node* help = childOf(window, "help_button")) {
+        onTouchEnded(help, [this, heroManager, scene] {
+            SoundManager::playOn();
+            TransitionPopup::create([this, heroManager, scene] { openHelp(heroManager, scene); }, 0.1f, 0.1f);
         });
     }
     if (engine::Node* license = childOf(window, "license_button")) {

@@ -77,6 +77,9 @@ private:
     int selectedLang() const;
     // The close buttons: the language question, or the transition that removes the screen.
     void close(GameScene* scene);
+    // In the dark of the help button's transition: the help window replaces this screen on the
+    // layer that holds it.
+    void openHelp(const std::weak_ptr<NpcManager>& heroManager, GameScene* scene);
     void commitLanguage(engine::Node* dialog);
     void buildLoadingOverlay();
     void showBackupSucceeded();

@@ -24,6 +24,7 @@
 #include "game/core/Util.h"
 #include "game/core/events/SavedataEvents.h"
 #include "game/screens/ActualConfirmationLayer.h"
+#include "game/screens/DatabaseLayer.h"
 #include "game/widgets/CommonDialog.h"
 #include "game/widgets/CommonTwinButtonDialog.h"
 #include "game/widgets/TransitionPopup.h"
@@ -174,6 +175,32 @@ TEST_F(SettingLayerTest, TheRecordsAndLicenceButtonsOpenTheirSheetsOverTheScreen
 
     tap(in(screen->getWindow(), "license_button"));
     ASSERT_EQ(sheets().size(), 1u) << "the licence texts";
+}
+
+TEST_F(SettingLayerTest, HelpTakesTheScreensPlaceAndClosingItBringsANewSettingsScreen) {
+    std::filesystem::copy_file(std::filesystem::path(KVLMA_BINARY_DIR) / "masterdata" / "data.db",
+                               gameFile("data.db"));  // the help pages are master data
+    SettingLayer* screen = open();
+    ASSERT_NE(screen, nullptr);
+    screen->retain();
+    tap(in(screen->getWindow(), "help_button"));
+    EXPECT_EQ(screen->getParent(), layer) << "until the screen is dark";
+    stepFrames(10);
+    auto* help = findNode<DatabaseLayer>(layer);
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->getParent(), layer);
+    EXPECT_EQ(help->getLocalZOrder(), Define::ZORDER_FULLSCREEN);
+    EXPECT_TRUE(help->tabs.empty()) << "the help list alone";
+    EXPECT_EQ(screen->getParent(), nullptr);
+    screen->release();
+
+    tap(help->getLayout()->getChildByName("header_close_button"));
+    stepFrames(15);
+    EXPECT_EQ(findNode<DatabaseLayer>(layer), nullptr);
+    auto* again = findNode<SettingLayer>(layer);
+    ASSERT_NE(again, nullptr) << "a new settings screen";
+    EXPECT_EQ(again->getParent(), layer);
+    EXPECT_EQ(again->getLocalZOrder(), Define::ZORDER_FULLSCREEN);
 }
 
 TEST_F(SettingLayerTest, TheQualitySwitchSavesTheLevelAndSetsTheFrameInterval) {
