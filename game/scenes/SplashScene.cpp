@@ -15,6 +15,7 @@
 #include "engine/action/InstantActions.h"
 #include "engine/action/IntervalActions.h"
 #include "engine/anim/Player.h"
+#include "engine/base/Director.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 #include "engine/base/UserDefault.h"
@@ -35,6 +36,9 @@
 #include "game/online/Http.h"
 #include "game/online/KvlAPI.h"
 #include "game/online/PlatformUtil.h"
+#include "game/scenes/FirstBootScene.h"
+#include "game/scenes/PlayerSelectScene.h"
+#include "game/widgets/TransitionPopup.h"
 
 namespace {
 
@@ -42,6 +46,8 @@ constexpr std::size_t kMd5Length = 32;
 constexpr float kMinimumShowSeconds = 2.0f;
 constexpr float kRetrySeconds = 1.0f;
 constexpr float kMusicFadeOut = 0.65f;
+constexpr float kTransitionFadeIn = 0.66f;
+constexpr float kTransitionFadeOut = 0.1f;
 const char* const kTitleMusic = "bgm/E4S02_KvlHonbu_T122_4816_0723";
 
 // True when a name taken from outside (a catalog member, an archive entry) stays inside the cache
@@ -444,15 +450,28 @@ const char* SplashScene::nextSceneName(int bootStage) {
     }
 }
 
+void SplashScene::startScene(engine::Scene* (*createScene)()) {
+    TransitionPopup::create([createScene] { engine::Director::getInstance()->replaceScene(createScene()); },
+                            kTransitionFadeIn, kTransitionFadeOut);
+}
+
 void SplashScene::moveOn() {
     KvlAPI::sendUserData();
     state = WORKING;
     elapsed = 0.0f;
     SaveDataManager* store = SaveDataManager::getInstance();
     chosenScene = nextSceneName(store->isFirstBoot() ? 0 : store->isPrestiged() ? 2 : 1);
+    if (chosenScene == "FirstBootScene") {
+        startScene(&FirstBootScene::createScene);
+        return;
+    }
+    if (chosenScene == "PlayerSelectScene") {
+        startScene(&PlayerSelectScene::createScene);
+        return;
+    }
     // Only the game scene takes the music away; the first-boot and class-selection scenes keep it.
-    if (chosenScene == "GameScene") SoundManager::getInstance()->fadeOut(kMusicFadeOut);
-    // The first-boot, class-selection and game scenes are not part of this build yet, so the splash
-    // stays on screen once it is ready (the battle runs through the runner's battle mode).
+    SoundManager::getInstance()->fadeOut(kMusicFadeOut);
+    // The game scene is not part of this build yet, so the splash stays on screen once it is ready
+    // (the battle runs through the runner's battle mode).
     engine::log("SplashScene: ready for the %s, which this build does not have", chosenScene.c_str());
 }

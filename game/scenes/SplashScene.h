@@ -115,6 +115,8 @@ private:
     void onCatalog(const std::string& path);
     void onArchivesReady();
     void moveOn();
+    // Covers the screen with black and, once it is dark, replaces the running scene with a new one.
+    static void startScene(engine::Scene* (*createScene)());
     static void applyLanguage(engine::Node* parent, int lang);
 
     float elapsed = 0.0f;

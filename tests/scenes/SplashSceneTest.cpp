@@ -22,8 +22,12 @@
 #include "game/core/SaveKeys.h"
 #include "game/core/SoundManager.h"
 #include "game/online/ConnectionWarning.h"
+#include "game/scenes/FirstBootScene.h"
+#include "game/scenes/PlayerSelectScene.h"
+#include "game/widgets/TransitionPopup.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/online/ApiTestSupport.h"
+#include "tests/scenes/SceneTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 #include "tools/assets/AssetPacker.h"
@@ -203,19 +207,36 @@ TEST_F(SplashSceneTest, WaitsForTheOverwriteAnswerBeforeMovingOn) {
 
 TEST_F(SplashSceneTest, TheBootStageChoosesTheNextSceneAndOnlyTheGameSceneFadesTheMusic) {
     serveCatalog({});
+    // The scenes after the splash are built from the shipped layouts and the master data, which a
+    // real start has downloaded into the cache folder by now.
+    engine::FileUtils::getInstance()->addSearchPath(std::string(KVLMA_SOURCE_DIR) + "/assets/default/");
+    fs::copy_file(fs::path(KVLMA_BINARY_DIR) / "masterdata" / "data.db", cacheDir() / "data.db",
+                  fs::copy_options::overwrite_existing);
     const struct {
         int stage;
         const char* scene;
         bool fades;
     } cases[] = {{0, "FirstBootScene", false}, {1, "GameScene", true}, {2, "PlayerSelectScene", false}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.stage);
         store()->set(SaveKeys::IS_FIRST_BOOT, c.stage);
         start();
-        ASSERT_TRUE(runUntil([&] { return movedOn(); }, gameSeconds + 10.0f)) << c.stage;
+        ASSERT_TRUE(runUntil([&] { return movedOn(); }, gameSeconds + 10.0f));
         EXPECT_EQ(splash->getChosenScene(), c.scene);
-        EXPECT_EQ(SoundManager::getInstance()->isFadeRunning(), c.fades) << c.stage;
+        EXPECT_EQ(SoundManager::getInstance()->isFadeRunning(), c.fades);
         EXPECT_NE(SoundManager::getInstance()->getBgmName().find("E4S02_KvlHonbu_T122_4816_0723"), std::string::npos);
-        runFor(1.0f);  // let a fade end before the next case
+        const bool transition = scenetest::findInRunningScene<TransitionPopup>() != nullptr;
+        EXPECT_EQ(transition, !c.fades) << "the first-boot and class-selection scenes come behind a fade to black";
+
+        runFor(0.6f);  // the black cover still fades in
+        EXPECT_NE(scenetest::findInRunningScene<SplashScene>(), nullptr);
+        runFor(0.4f);  // past 0.66 s + 0.05 s: the scene was replaced (the game scene is not built)
+        const bool firstBoot = scenetest::findInRunningScene<FirstBootScene>() != nullptr;
+        const bool playerSelect = scenetest::findInRunningScene<PlayerSelectScene>() != nullptr;
+        EXPECT_EQ(firstBoot, c.stage == 0);
+        EXPECT_EQ(playerSelect, c.stage == 2);
+        EXPECT_EQ(scenetest::findInRunningScene<SplashScene>() != nullptr, c.stage == 1);
+        splash = nullptr;
     }
 }
 
