@@ -47,7 +47,7 @@ std::string manyArtifacts(int count) {
     return csv;
 }
 
-class ArmsMenuLayerTest : public menutest::MenuTest {
+class ArmsMenuLayerTest : public armsshoptest::ArmsShopTest {
 protected:
     void build(const std::string& artifacts) {
         setUpWorld(MasterDataFixture()

@@ -25,7 +25,7 @@
 #include "tests/support/MasterDataFixture.h"
 #include "tests/support/TempDir.h"
 
-namespace menutest {
+namespace armsshoptest {
 
 constexpr float kFrame = 1.0f / 30.0f;
 // Engine language code 0 is not Japanese nor Chinese: the English texts.
@@ -34,7 +34,7 @@ constexpr int kEnglish = 0;
 // A battle world over the master rows the test gives, on the test scene's layer, with the game's
 // own layouts, sheets and animations on the search path, the desktop advertisement SDK and Java
 // activity (online) and English texts. The menus are built by the tests.
-class MenuTest : public battletest::CharacterTest {
+class ArmsShopTest : public battletest::CharacterTest {
 protected:
     void setUpWorld(const kvlma::test::MasterDataFixture& master) {
         engine::FileUtils::getInstance()->addSearchPath(kvlma::test::sourcePath("assets/default_embedded").string() +
@@ -126,4 +126,4 @@ protected:
     std::shared_ptr<GoldManager> gold;
 };
 
-}  // namespace menutest
+}  // namespace armsshoptest

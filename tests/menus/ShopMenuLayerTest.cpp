@@ -46,10 +46,10 @@ const char* kVirtualItems =
     "4,-2,Field Medic,20,Revives every fallen ally,Use (num) diamonds\\nto revive your allies?\n"
     "5,0,Bonus Diamonds,5,Watch a video once an hour,Watch a short video?\n";
 
-class ShopMenuLayerTest : public menutest::MenuTest {
+class ShopMenuLayerTest : public armsshoptest::ArmsShopTest {
 protected:
     void SetUp() override {
-        MenuTest::SetUp();
+        ArmsShopTest::SetUp();
         setUpWorld(MasterDataFixture()
                        .table("levels", "id,gold,gold_exponential\n1,5,0\n2,7,0\n")
                        .table("worlds", "id,background,bgm\n1,bg_1,bgm_1\n")
@@ -63,7 +63,7 @@ protected:
         engine::Director::getInstance()->resume();
         plugin->setListener(nullptr);
         platform::installStorePlugin(nullptr);
-        MenuTest::TearDown();
+        ArmsShopTest::TearDown();
     }
 
     ShopMenuLayer* openShop() {
@@ -295,7 +295,7 @@ TEST_F(ShopMenuLayerTest, AMovieClosedEarlyGivesNoDiamondsAndNoCoolDown) {
     sdk->scriptPlay(DesktopAdSdk::Channel::MovieReward, appId,
                     {DesktopAdSdk::Event::Start, DesktopAdSdk::Event::Close});
     tapOn(buttonOf(row(0)));
-    frames(static_cast<int>((0.3f + AdfuriManager::kPlayAnswerTimeout) / menutest::kFrame) + 10);
+    frames(static_cast<int>((0.3f + AdfuriManager::kPlayAnswerTimeout) / armsshoptest::kFrame) + 10);
     EXPECT_EQ(save()->getFreeDiamondCount(), 0);
     EXPECT_EQ(figure(row(0))->getNumber(), "5");
 
@@ -303,7 +303,7 @@ TEST_F(ShopMenuLayerTest, AMovieClosedEarlyGivesNoDiamondsAndNoCoolDown) {
     frames(1);
     for (CommonDialog* dialog : dialogs()) dialog->removeFromParent();
     tapOn(buttonOf(row(0)));
-    frames(static_cast<int>((0.3f + AdfuriManager::kPlayAnswerTimeout) / menutest::kFrame) + 10);
+    frames(static_cast<int>((0.3f + AdfuriManager::kPlayAnswerTimeout) / armsshoptest::kFrame) + 10);
     EXPECT_EQ(save()->getFreeDiamondCount(), 5) << "watched to its end";
     EXPECT_EQ(figure(row(0))->getNumber(), "1:00:00");
 }
