@@ -52,24 +52,7 @@ bool RankingLayer::init() {
     const int lang = Util::getLang();
     addChild(window.root);
 
-    RankingRows::setText(window.title, text(Define::RANKING_EVENT_TITLE));
-    RankingRows::setText(window.closeText, text(Define::CLOSE));
-    if (window.closeButton != nullptr) {
-        window.closeButton->addTouchEventListener([this](engine::Ref*, Touch type) {
-            if (type != Touch::ENDED) return;
-            SoundManager::playOff();
-            removeFromParent();
-        });
-    }
-    RankingRows::setText(window.detailText, text(Define::RANKING_DETAILS));
-    if (window.detailButton != nullptr) {
-        window.detailButton->addTouchEventListener([this](engine::Ref*, Touch type) {
-            if (type != Touch::ENDED) return;
-            SoundManager::playOn();
-            if (RankingDetailLayer* detail = RankingDetailLayer::create(KvlAPI::rankingInfo))
-                addChild(detail, RankingRows::kDepth);
-        });
-    }
+    RankingRows::wireWindow(window, this, [] { return KvlAPI::rankingInfo; });
 
     const bool aggregating = RankingAnswer::isAggregating(event);
     RankingRows::setText(window.date, RankingAnswer::periodText(event.startAt, event.endAt));

@@ -61,26 +61,9 @@ bool RankingResultLayer::init() {
 
     window.root->setTag(contentTag);
     addChild(window.root);
-    RankingRows::setText(window.title, text(Define::RANKING_EVENT_TITLE));
     RankingRows::setText(window.description, "-");
-    RankingRows::setText(window.closeText, text(Define::CLOSE));
-    if (window.closeButton != nullptr) {
-        window.closeButton->addTouchEventListener([this](engine::Ref*, Touch type) {
-            if (type != Touch::ENDED) return;
-            SoundManager::playOff();
-            removeFromParent();
-        });
-    }
-    RankingRows::setText(window.detailText, text(Define::RANKING_DETAILS));
-    if (window.detailButton != nullptr) {
-        window.detailButton->addTouchEventListener([this](engine::Ref*, Touch type) {
-            if (type != Touch::ENDED) return;
-            SoundManager::playOn();
-            // Until the result has arrived there is nothing to explain.
-            if (RankingDetailLayer* detail = RankingDetailLayer::create(resultJson))
-                addChild(detail, RankingRows::kDepth);
-        });
-    }
+    // Until the result has arrived there is nothing to explain.
+    RankingRows::wireWindow(window, this, [this] { return resultJson; });
 
     marlotte::ScrollViewInner* container = RankingRows::listContainer();
     RankingRows::PlayerRow row = RankingRows::playerRow("-", "-", "-", "-");
@@ -137,24 +120,7 @@ void RankingResultLayer::buildResult() {
     rewardButton = nullptr;
     addChild(window.root);
 
-    RankingRows::setText(window.title, text(Define::RANKING_EVENT_TITLE));
-    RankingRows::setText(window.closeText, text(Define::CLOSE));
-    if (window.closeButton != nullptr) {
-        window.closeButton->addTouchEventListener([this](engine::Ref*, Touch type) {
-            if (type != Touch::ENDED) return;
-            SoundManager::playOff();
-            removeFromParent();
-        });
-    }
-    RankingRows::setText(window.detailText, text(Define::RANKING_DETAILS));
-    if (window.detailButton != nullptr) {
-        window.detailButton->addTouchEventListener([this](engine::Ref*, Touch type) {
-            if (type != Touch::ENDED) return;
-            SoundManager::playOn();
-            if (RankingDetailLayer* detail = RankingDetailLayer::create(resultJson))
-                addChild(detail, RankingRows::kDepth);
-        });
-    }
+    RankingRows::wireWindow(window, this, [this] { return resultJson; });
     const std::string typeName = RankingAnswer::typeName(event.type, Util::getLang());
     RankingRows::setText(window.date, RankingAnswer::periodText(event.startAt, event.endAt));
     RankingRows::setText(window.description, typeName + " " + text(Define::RANKING));

@@ -13,8 +13,10 @@
 #include "game/core/Define.h"
 #include "game/core/SaveDataManager.h"
 #include "game/core/SaveKeys.h"
+#include "game/core/SoundManager.h"
 #include "game/core/Util.h"
 #include "game/menus/PlayerNameLayer.h"
+#include "game/screens/RankingDetailLayer.h"
 #include "game/widgets/MyScrollView.h"
 #include "game/widgets/NumberingUI.h"
 #include "game/widgets/ScrollViewInner.h"
@@ -112,6 +114,30 @@ Window loadWindow(const std::string& file) {
         window.root = nullptr;
     }
     return window;
+}
+
+void wireWindow(const Window& window, engine::Node* screen, std::function<std::string()> detailAnswer) {
+    using Touch = engine::ui::Widget::TouchEventType;
+    const auto lang = static_cast<std::size_t>(Util::getLang());
+    setText(window.title, Define::RANKING_EVENT_TITLE[lang]);
+    setText(window.closeText, Define::CLOSE[lang]);
+    if (window.closeButton != nullptr) {
+        window.closeButton->addTouchEventListener([screen](engine::Ref*, Touch type) {
+            if (type != Touch::ENDED) return;
+            SoundManager::playOff();
+            screen->removeFromParent();
+        });
+    }
+    setText(window.detailText, Define::RANKING_DETAILS[lang]);
+    if (window.detailButton != nullptr) {
+        window.detailButton->addTouchEventListener(
+            [screen, detailAnswer = std::move(detailAnswer)](engine::Ref*, Touch type) {
+                if (type != Touch::ENDED) return;
+                SoundManager::playOn();
+                if (RankingDetailLayer* detail = RankingDetailLayer::create(detailAnswer()))
+                    screen->addChild(detail, kDepth);
+            });
+    }
 }
 
 void setText(engine::ui::Text* text, const std::string& value) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "engine/base/Types.h"
@@ -50,6 +51,10 @@ struct Window {
 };
 // Loads the layout at the centre of the visible area (anchor (0.5, 0.5)); root null when it cannot.
 Window loadWindow(const std::string& file);
+// The window's title and button texts; its close button removes the screen (with the "off" click),
+// its details button opens the rules popup of the answer `detailAnswer` gives at the tap, over the
+// screen (nothing when that answer holds no event).
+void wireWindow(const Window& window, engine::Node* screen, std::function<std::string()> detailAnswer);
 void setText(engine::ui::Text* text, const std::string& value);
 
 // The list container of the window: 418 x 424.
