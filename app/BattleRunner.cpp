@@ -303,6 +303,7 @@ void BattleRunner::stepFrame() {
     tapsAsked = due;
 
     if (script && script->leaveNextMissionScreen(battleLayer, nextTouchId)) ++nextTouchId;
+    if (script && script->closeTutorial(battleLayer, nextTouchId)) ++nextTouchId;
     if (frame > 0 && frame % kFramesPerMinute == 0 && script) script->challengeBossAgain();
     if (frame % kFramesPerSecond == 0 && script) {
         script->useReadySkills();
@@ -385,7 +386,8 @@ std::string BattleRunner::stateDump() {
         out << "bought: player levels " << c.playerLevels << ", skill levels " << c.skillLevels << ", skills used "
             << c.skillUses << ", cooldown resets " << c.cooldownResets << ", heroes hired " << c.heroesHired
             << ", hero levels " << c.heroLevels << ", boss challenges " << c.bossChallenges << ", missions started "
-            << c.missionsStarted << "; gold spent " << c.goldSpent << ", diamonds spent " << c.diamondsSpent << '\n';
+            << c.missionsStarted << ", tutorials closed " << c.tutorialsClosed << "; gold spent " << c.goldSpent
+            << ", diamonds spent " << c.diamondsSpent << '\n';
     }
 
     // What the save files hold, read through connections of their own.

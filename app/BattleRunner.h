@@ -65,6 +65,8 @@ public:
     std::uint32_t getSeed() const { return seed; }
     const std::filesystem::path& getSaveDir() const { return saveDir; }
     std::shared_ptr<World> getWorld() const;
+    // The layer the battle draws into (the game scene's battle layer).
+    engine::Layer* getBattleLayer() const { return battleLayer; }
     ScriptedPlayer& getScript() { return *script; }
 
 private:

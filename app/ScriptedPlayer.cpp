@@ -24,8 +24,11 @@
 #include "game/core/models/PlayerModel.h"
 #include "game/core/models/PlayerSkillModel.h"
 #include "game/core/models/VirtualItemModel.h"
+#include "game/screens/DatabasePopup.h"
 #include "game/screens/NextMissionInfoLayer.h"
+#include "game/widgets/CustomDialog.h"
 #include "game/widgets/TransitionPopup.h"
+#include "game/widgets/TutorialPopup.h"
 
 namespace {
 
@@ -197,5 +200,39 @@ bool ScriptedPlayer::leaveNextMissionScreen(engine::Node* battleLayer, int touch
     if (start == nullptr || !start->isVisible()) return false;
     engine::Input::tap(touchId, start->convertToWorldSpaceAR(engine::Vec2(0.0f, 0.0f)));
     ++counters.missionsStarted;
+    return true;
+}
+
+bool ScriptedPlayer::closeTutorial(engine::Node* battleLayer, int touchId) {
+    if (battleLayer == nullptr) return false;
+    TutorialPopup* popup = nullptr;
+    CustomDialog* dialog = nullptr;
+    for (engine::Node* child : battleLayer->getChildren()) {
+        if (auto* found = dynamic_cast<TutorialPopup*>(child)) popup = found;
+        if (auto* found = dynamic_cast<CustomDialog*>(child)) dialog = found;
+    }
+    if (popup == nullptr) return false;
+    engine::ui::Button* button = nullptr;
+    engine::Node* opening = nullptr;
+    for (engine::Node* child : popup->getChildren()) {
+        auto* help = dynamic_cast<DatabasePopup*>(child);
+        if (help == nullptr) continue;
+        // Once the page folds away its holder (with the buttons) leaves the popup, which itself stays
+        // until its darkening has faded: only a popup that still holds its holder is asked further.
+        const auto& parts = help->getChildren();
+        if (std::find(parts.begin(), parts.end(), help->getHolder()) == parts.end()) return false;
+        button = dynamic_cast<engine::ui::Button*>(help->getController()->getChildByName("close"));
+        opening = help->getHolder();
+    }
+    if (button == nullptr && dialog != nullptr) {
+        button = dialog->getNoButton();
+        opening = dialog;
+    }
+    // The player waits until the page or the dialog has unfolded (and taps nothing while it folds away).
+    if (button == nullptr || opening == nullptr || !button->isVisible() || opening->getScaleY() < 1.0f ||
+        opening->getNumberOfRunningActions() > 0)
+        return false;
+    engine::Input::tap(touchId, button->convertToWorldSpaceAR(engine::Vec2(0.0f, 0.0f)));
+    ++counters.tutorialsClosed;
     return true;
 }

@@ -21,7 +21,8 @@ class Node;
 // way, then NpcManager::spawnNextNpc or Npc::appendLevel).
 //
 // The runner also has it take the boss on again after an escape, as the boss button does, and leave
-// the next-mission screen of a new world through its start button.
+// the next-mission screen of a new world through its start button, and close the one-time tutorial
+// popups through their buttons.
 //
 // Each purchase round buys the cheapest affordable offer, then the next cheapest, until nothing on
 // offer is affordable.
@@ -39,6 +40,7 @@ public:
         int heroLevels = 0;
         int bossChallenges = 0;   // boss fights taken on again after an escape
         int missionsStarted = 0;  // next-mission screens left through their start button
+        int tutorialsClosed = 0;  // one-time popups closed through their buttons
         BigInt goldSpent = 0;
         BigInt diamondsSpent = 0;
     };
@@ -68,6 +70,10 @@ public:
     // When the next-mission screen is up in the battle layer and no transition covers it, taps its
     // start button through the engine's touch input, as a finger does. Answers whether it tapped.
     bool leaveNextMissionScreen(engine::Node* battleLayer, int touchId);
+    // When a tutorial popup is up in the battle layer with its content open, taps its way out
+    // through the engine's touch input: the help page's close button, or the no button of the
+    // beginner offer and the review request. Answers whether it tapped.
+    bool closeTutorial(engine::Node* battleLayer, int touchId);
 
     // Everything on offer for gold now, in a fixed order (player level, skills 1-7, heroes).
     std::vector<Offer> offers();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <limits>
 
 #include "engine/action/Animate.h"
 #include "engine/action/Animation.h"
@@ -26,8 +28,12 @@
 #include "game/core/SaveKeys.h"
 #include "game/core/SoundManager.h"
 #include "game/core/Util.h"
+#include "game/core/models/NpcLevelModel.h"
+#include "game/core/models/PlayerModel.h"
+#include "game/core/models/PlayerSkillModel.h"
 #include "game/online/KvlAPI.h"
 #include "game/widgets/NumberingUI.h"
+#include "game/widgets/TutorialPopup.h"
 
 namespace {
 
@@ -125,7 +131,33 @@ void GoldManager::run() {
     releaseFrames(collectFrames);
     touchFrames = loadFrames(kTouchSheet);
     collectFrames = loadFrames(kCollectSheet);
+    armTutorials();
     sendGoldUpdateEvent();
+}
+
+void GoldManager::armTutorials() {
+    // The first price of what each tutorial explains: player level 1, skill 1 at level 1, hero 1 at
+    // level 1. A row the master data lacks leaves its tutorial unarmed.
+    const PlayerEntity* level = PlayerModel::getInstance()->get(1);
+    const PlayerSkillEntity* skill = PlayerSkillModel::getInstance()->get(1, 1);
+    const NpcLevelEntity* hero = NpcLevelModel::getInstance()->get(1, 1);
+    const BigInt prices[3] = {level ? level->getGold() : BigInt(0), skill ? skill->getGold() : BigInt(0),
+                              hero ? hero->getGold() : BigInt(0)};
+    SaveDataManager* store = SaveDataManager::getInstance();
+    for (int k = 1; k <= 3; ++k) {
+        if (store->getWithId(SaveKeys::TUTORIAL_, 0, k) == 1) continue;
+        std::uint64_t& threshold = tutorialPrices[static_cast<std::size_t>(k - 1)];
+        threshold = static_cast<std::uint64_t>(prices[k - 1] & BigInt(std::numeric_limits<std::uint64_t>::max()));
+        checkTutorial(k, threshold);
+    }
+}
+
+void GoldManager::checkTutorial(int type, std::uint64_t& threshold) {
+    if (shownGold < 0) return;
+    if (shownGold > threshold) {
+        TutorialPopup::push(type);
+        threshold = 0;
+    }
 }
 
 // ---- currencies ----
@@ -475,6 +507,8 @@ void GoldManager::onFrame(float dt) {
         savedGold = trueGold;
     }
     if (shownGold != lastShownGold) {
+        for (std::size_t k = 0; k < tutorialPrices.size(); ++k)
+            if (tutorialPrices[k] != 0) checkTutorial(static_cast<int>(k) + 1, tutorialPrices[k]);
         PlayerAchievement* achievements = PlayerAchievement::getInstance();
         if (achievements->getAchievementProgress(kMaxGoldAchievement) < shownGold)
             achievements->setAchievementProgress(kMaxGoldAchievement, shownGold);

@@ -71,6 +71,13 @@ public:
     static std::tm getTimeForFinishingMovieEffect(int duration, TimePointType point);
     static std::tm getTimeForFinishingMovieEffect();
 
+    // ---- the first tutorials ----
+    // Queues the tutorial once the shown gold is above the threshold, and disarms the threshold.
+    void checkTutorial(int type, std::uint64_t& threshold);
+    // The gold thresholds of tutorials 1, 2 and 3 (the first player level, skill and hero); 0 when
+    // not armed.
+    const std::array<std::uint64_t, 3>& getTutorialPrices() const { return tutorialPrices; }
+
     // ---- collectables ----
     void spawnGold(const BigInt& amount, int count, const engine::Vec2& dropPoint, Gold::Extension extension,
                    bool bonus, float delay);
@@ -92,6 +99,8 @@ private:
     void collect(Gold* gold);
     void eraseCoin(Gold* gold);
     void refreshDiamonds();
+    // Arms the gold thresholds of the first three tutorials not shown yet (checked at once).
+    void armTutorials();
 
     BigInt lastShownGold;
     BigInt shownGold;
@@ -109,6 +118,7 @@ private:
     engine::Vec2 counterPoint{161.0f, 830.0f};
     BigInt savedGold;
     BigInt trueGold;
+    std::array<std::uint64_t, 3> tutorialPrices{};
     std::vector<engine::SpriteFrame*> touchFrames;
     std::vector<engine::SpriteFrame*> collectFrames;
 };

@@ -27,6 +27,7 @@
 #include "game/core/models/LevelModel.h"
 #include "game/online/AnalyticsManager.h"
 #include "game/online/KvlAPI.h"
+#include "game/widgets/TutorialPopup.h"
 
 namespace {
 
@@ -137,7 +138,9 @@ void WorldStateBossStart::enter() {
 
 // ---- WorldStateBoss ----
 
-WorldStateBoss::WorldStateBoss() : remainingTime(static_cast<float>(Define::getBossTime())) {}
+WorldStateBoss::WorldStateBoss() : remainingTime(static_cast<float>(Define::getBossTime())) {
+    TutorialPopup::push(TUTORIAL_BOSS);
+}
 
 void WorldStateBoss::onFrame(float dt) {
     if (TimeManager::getInstance()->isPaused()) return;
@@ -154,6 +157,7 @@ void WorldStateBoss::onFrame(float dt) {
 void WorldStateBoss::nextStage() {
     std::shared_ptr<World> world = World::getInstance().lock();
     if (world) world->bossStageEnded(false);
+    TutorialPopup::push(TUTORIAL_AFTER_BOSS);
     WorldStateNormal::nextStage();
 }
 

@@ -107,14 +107,19 @@ TEST(BattleRunTest, TenGameMinutesWithTheSameSeedEndInTheSameStateTwice) {
     EXPECT_EQ(dumps[0], dumps[1]);
 
     // And the run went somewhere: the first world cleared and the battle going on in the second
-    // (its next-mission screen left through the start button), levels, a skill and a hero bought,
-    // the save written.
+    // (its next-mission screen left through the start button), the tutorials closed, levels, a skill
+    // and a hero bought, the save written.
     const std::string& dump = dumps[0];
     EXPECT_NE(dump.find("frames 18000\n"), std::string::npos);
     std::smatch match;
     ASSERT_TRUE(std::regex_search(dump, match, std::regex(R"(\nlevel (\d+)\n)")));
     EXPECT_GE(std::stoi(match[1]), 12) << "beyond the first level of world 2";
-    EXPECT_NE(dump.find(", missions started 1;"), std::string::npos);
+    EXPECT_NE(dump.find(", missions started 1,"), std::string::npos);
+    // The battle's five one-time help pages (the first player level, skill and hero, the boss and the
+    // beaten boss) were shown and closed through their close buttons.
+    EXPECT_NE(dump.find(", tutorials closed 5;"), std::string::npos);
+    for (int type : {1, 2, 3, 5, 6})
+        EXPECT_NE(dump.find("  tutorial_" + std::to_string(type) + " = 1\n"), std::string::npos) << type;
     EXPECT_NE(dump.find("  achievement_count_2 = 2\n"), std::string::npos) << "world 2 reached";
     ASSERT_TRUE(std::regex_search(dump, match, std::regex(R"(\nplayer level (\d+)\n)")));
     EXPECT_GT(std::stoi(match[1]), 20);

@@ -18,10 +18,12 @@
 #include "game/battle/WorldState.h"
 #include "game/battle/WorldStateMachine.h"
 #include "game/core/SaveDataManager.h"
+#include "game/core/TimeManager.h"
 #include "game/core/models/NpcLevelModel.h"
 #include "game/core/models/PlayerModel.h"
 #include "game/core/models/PlayerSkillModel.h"
 #include "game/core/models/VirtualItemModel.h"
+#include "game/widgets/TutorialPopup.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -144,6 +146,35 @@ TEST_F(ScriptedPlayerTest, AnEscapedBossIsTakenOnAgainFromTheStagesBeforeIt) {
     EXPECT_EQ(SaveDataManager::getInstance()->get("is_boss_escape", 0), 0);
     EXPECT_EQ(script->getCounters().bossChallenges, 1);
     EXPECT_STREQ(world->getStateMachine().getState()->getName(), "WorldStateNextStage");
+}
+
+TEST_F(ScriptedPlayerTest, AHelpPageIsClosedThroughItsCloseButtonOnceItHasUnfolded) {
+    engine::Node* battleLayer = runner->getBattleLayer();
+    auto popupUp = [battleLayer] {
+        for (engine::Node* child : battleLayer->getChildren())
+            if (dynamic_cast<TutorialPopup*>(child) != nullptr) return true;
+        return false;
+    };
+    SaveDataManager::getInstance()->setWithId("tutorial_", 0, TUTORIAL_BOSS);
+    world->uiActionQueue.clear();
+    TutorialPopup::push(TUTORIAL_BOSS);
+    int touchId = 500;
+    int waited = 0;
+    while (!script->closeTutorial(battleLayer, touchId) && waited < 60) {
+        frames(1);
+        ++waited;
+    }
+    EXPECT_GE(waited, 18) << "not before the page shows (0.6 s) and has unfolded";
+    EXPECT_LT(waited, 60);
+    // While the page folds away and its darkening fades, the player taps nothing more.
+    for (int i = 0; i < 30; ++i) {
+        EXPECT_FALSE(script->closeTutorial(battleLayer, ++touchId));
+        frames(1);
+    }
+    EXPECT_FALSE(popupUp());
+    EXPECT_FALSE(TimeManager::getInstance()->isPaused());
+    EXPECT_EQ(SaveDataManager::getInstance()->getWithId("tutorial_", 0, TUTORIAL_BOSS), 1);
+    EXPECT_EQ(script->getCounters().tutorialsClosed, 1);
 }
 
 }  // namespace

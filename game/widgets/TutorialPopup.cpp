@@ -1,0 +1,161 @@
+#include "game/widgets/TutorialPopup.h"
+
+#include <memory>
+#include <string>
+
+#include "engine/action/CompositeActions.h"
+#include "engine/action/InstantActions.h"
+#include "engine/action/IntervalActions.h"
+#include "engine/base/Log.h"
+#include "game/battle/World.h"
+#include "game/core/Define.h"
+#include "game/core/SaveDataManager.h"
+#include "game/core/SaveKeys.h"
+#include "game/core/SoundManager.h"
+#include "game/core/TimeManager.h"
+#include "game/core/Util.h"
+#include "game/core/models/ShopItemEntity.h"
+#include "game/core/models/ShopItemModel.h"
+#include "game/core/models/TutorialModel.h"
+#include "game/online/IapManager.h"
+#include "game/online/OpenUrl.h"
+#include "game/screens/DatabasePopup.h"
+#include "game/widgets/CustomDialog.h"
+
+namespace {
+
+// The popup stays transparent for a moment before its content shows (and the clock stops).
+constexpr float kContentDelay = 0.6f;
+const engine::Size kHelpPageSize(480.0f, 720.0f);
+
+bool ended(engine::ui::Widget::TouchEventType phase) { return phase == engine::ui::Widget::TouchEventType::ENDED; }
+
+}  // namespace
+
+void TutorialPopup::push(int type) {
+    if (SaveDataManager::getInstance()->getWithId(SaveKeys::TUTORIAL_, 0, type) == 1) return;
+    std::shared_ptr<World> world = World::getInstance().lock();
+    if (!world) return;
+    world->uiActionQueue.push_back([type] { TutorialPopup::create(type); });
+}
+
+TutorialPopup* TutorialPopup::create(int type) {
+    SaveDataManager* save = SaveDataManager::getInstance();
+    if (type == TUTORIAL_BEGINNER) {
+        // Until the store's product list has arrived the offer stays pending.
+        const ShopItemEntity* product = ShopItemModel::getInstance()->getEntity(Define::beginner_item);
+        if (product == nullptr) return nullptr;
+        if (save->getPurchasedNum(Define::beginner_item) > 0) {
+            save->setWithId(SaveKeys::TUTORIAL_, 1, type);
+            return nullptr;
+        }
+    } else if (type > TUTORIAL_BEGINNER) {
+        if (save->get(SaveKeys::IS_RATED, 0) == 1) return nullptr;
+    }
+
+    TutorialPopup* popup = create();
+    if (popup == nullptr) return nullptr;
+    Util::addSpriteFrame(Plist::UI);
+    popup->runAction(engine::Sequence::create(engine::DelayTime::create(kContentDelay),
+                                              engine::CallFunc::create([popup, type] { popup->showContent(type); })));
+    return popup;
+}
+
+bool TutorialPopup::init() {
+    if (!FullScreenLayer::init()) return false;
+    Util::blockRaycast(this);
+    if (std::shared_ptr<World> world = World::getInstance().lock()) {
+        world->addNode(this, Define::ZORDER_FULLSCREEN);
+    } else if (engine::Node* layer = Util::getRunningSceneLayer()) {
+        layer->addChild(this, Define::ZORDER_FULLSCREEN);
+    } else {
+        engine::log("TutorialPopup: no running scene to show in");
+    }
+    return true;
+}
+
+void TutorialPopup::showContent(int type) {
+    TimeManager* time = TimeManager::getInstance();
+    time->pause(PAUSE_TUTORIAL);
+
+    if (type == TUTORIAL_BEGINNER) {
+        CustomDialog* dialog = CustomDialog::createBeginner();
+        if (dialog == nullptr) {
+            // The product list went away during the wait: nothing shown, the offer stays pending.
+            time->unpause(PAUSE_TUTORIAL);
+            removeFromParentAndCleanup(true);
+            return;
+        }
+        dialog->setYesEvent([this, dialog, type](engine::Ref*, engine::ui::Widget::TouchEventType phase) {
+            if (!ended(phase)) return;
+            SoundManager::playOn();
+            IapManager* store = IapManager::getInstance();
+            // One purchase at a time; a press while one runs does nothing.
+            if (store->isPurchasing()) return;
+            const ShopItemEntity* product = ShopItemModel::getInstance()->getEntity(Define::beginner_item);
+            if (product == nullptr) return;
+            // Kept alive until the store answers, whatever happens to the scene meanwhile.
+            retain();
+            dialog->retain();
+            store->startPurchaseProcess(product->name, [this, dialog, type](bool credited) {
+                // A failed or cancelled purchase leaves the offer open: the player may try again or decline.
+                if (credited && getParent() != nullptr) {
+                    dialog->remove();
+                    closeAndMarkShown(type);
+                }
+                dialog->release();
+                release();
+            });
+        });
+        dialog->setNoEvent([this, dialog, type](engine::Ref*, engine::ui::Widget::TouchEventType phase) {
+            if (!ended(phase)) return;
+            SoundManager::playOff();
+            dialog->remove();
+            closeAndMarkShown(type);
+        });
+        return;
+    }
+
+    if (type > TUTORIAL_BEGINNER) {
+        CustomDialog* dialog = CustomDialog::createRating();
+        if (dialog == nullptr) {
+            engine::log("TutorialPopup: cannot build the review request");
+            closeAndMarkShown(type);
+            return;
+        }
+        dialog->setYesEvent([this, dialog, type](engine::Ref*, engine::ui::Widget::TouchEventType phase) {
+            if (!ended(phase)) return;
+            SoundManager::playOff();
+            SaveDataManager::getInstance()->set(SaveKeys::IS_RATED, 1);
+            dialog->remove();
+            closeAndMarkShown(type);
+            OpenUrl::openStore();
+        });
+        dialog->setNoEvent([this, dialog, type](engine::Ref*, engine::ui::Widget::TouchEventType phase) {
+            if (!ended(phase)) return;
+            SoundManager::playOff();
+            dialog->remove();
+            closeAndMarkShown(type);
+        });
+        return;
+    }
+
+    DatabasePopup* help = DatabasePopup::create(
+        0, 1,
+        [type](engine::Node* page, int) {
+            DatabasePopup::setHelpContent(page, TutorialModel::getInstance()->get(type + 1));
+        },
+        kHelpPageSize, 0.0f);
+    if (help == nullptr) {
+        closeAndMarkShown(type);
+        return;
+    }
+    help->closeCallback = [this, type] { closeAndMarkShown(type); };
+    addChild(help);
+}
+
+void TutorialPopup::closeAndMarkShown(int type) {
+    TimeManager::getInstance()->unpause(PAUSE_TUTORIAL);
+    SaveDataManager::getInstance()->setWithId(SaveKeys::TUTORIAL_, 1, type);
+    removeFromParentAndCleanup(true);
+}
