@@ -217,10 +217,8 @@ bool ScriptedPlayer::closeTutorial(engine::Node* battleLayer, int touchId) {
     for (engine::Node* child : popup->getChildren()) {
         auto* help = dynamic_cast<DatabasePopup*>(child);
         if (help == nullptr) continue;
-        // Once the page folds away its holder (with the buttons) leaves the popup, which itself stays
-        // until its darkening has faded: only a popup that still holds its holder is asked further.
-        const auto& parts = help->getChildren();
-        if (std::find(parts.begin(), parts.end(), help->getHolder()) == parts.end()) return false;
+        // A page that has begun to close has no holder any more (it folds away with the buttons).
+        if (help->getHolder() == nullptr) return false;
         button = dynamic_cast<engine::ui::Button*>(help->getController()->getChildByName("close"));
         opening = help->getHolder();
     }

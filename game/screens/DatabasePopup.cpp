@@ -169,12 +169,14 @@ engine::Node* DatabasePopup::getCard(int index) const {
 }
 
 void DatabasePopup::turnTo(int page) {
+    if (pageView == nullptr) return;
     SoundManager::playOn();
     pageView->scrollToPage(page);
 }
 
 void DatabasePopup::update(float dt) {
     engine::Layer::update(dt);
+    if (pageView == nullptr || controller == nullptr) return;
     const int current = pageView->getCurrentPageIndex();
     if (engine::Node* left = controller->getChildByName("left")) left->setVisible(current > 0);
     if (engine::Node* right = controller->getChildByName("right")) right->setVisible(current < pageCount - 1);
@@ -205,6 +207,11 @@ void DatabasePopup::close() {
                                      }
                                  })));
     CommonDialog::CloseAnim(holder, nullptr);
+    // The fold takes the holder away, with the page view and the controller inside it, before the
+    // darkening has faded: from here on the popup no longer hands them out.
+    holder = nullptr;
+    pageView = nullptr;
+    controller = nullptr;
 }
 
 // ---- page operations ----

@@ -76,6 +76,7 @@ public:
     static PageFiller helpPages();
 
     // ---- state (tests, callers) ----
+    // The controller, page view and holder are null once the popup has begun to close.
     engine::Node* getController() const { return controller; }
     engine::ui::PageView* getPageView() const { return pageView; }
     engine::Node* getHolder() const { return holder; }

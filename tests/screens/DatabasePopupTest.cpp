@@ -152,6 +152,9 @@ TEST_F(DatabasePopupTest, CloseFadesOutAndRemovesThePopupOrHandsOverToTheCallbac
     DatabasePopup* popup = open(0, 2);
     popup->retain();
     press(popup, "close");
+    EXPECT_EQ(popup->getHolder(), nullptr) << "the fold takes the holder, page view and buttons away";
+    EXPECT_EQ(popup->getController(), nullptr);
+    EXPECT_EQ(popup->getPageView(), nullptr);
     stepFrames(8);  // 0.27 s: the darkening still fades
     EXPECT_EQ(popup->getParent(), layer);
     stepFrames(3);
@@ -161,8 +164,10 @@ TEST_F(DatabasePopupTest, CloseFadesOutAndRemovesThePopupOrHandsOverToTheCallbac
     DatabasePopup* second = open(0, 2);
     int calls = 0;
     second->closeCallback = [&] { ++calls; };
-    press(second, "close");
-    press(second, "close");  // a second tap while it closes
+    const engine::Node* close = second->getController()->getChildByName("close");
+    const engine::Vec2 at = close->convertToWorldSpaceAR(engine::Vec2(0.0f, 0.0f));
+    engine::Input::tap(7, at);
+    engine::Input::tap(7, at);  // a second tap while it closes
     stepFrames(12);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(second->getParent(), layer) << "the caller removes it";
