@@ -112,7 +112,8 @@ bool MainMenuLayer::setting(std::weak_ptr<World> world_) {
         badge->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
         const engine::Size buttonSize = button->getContentSize();
         const engine::Size badgeSize = badge->getContentSize();
-        badge->setPosition(engine::Vec2(buttonSize.width - badgeSize.width / 2, buttonSize.height - badgeSize.height / 2));
+        badge->setPosition(
+            engine::Vec2(buttonSize.width - badgeSize.width / 2, buttonSize.height - badgeSize.height / 2));
         badge->setVisible(false);
         button->addChild(badge);
         badge->runAction(engine::RepeatForever::create(
@@ -235,8 +236,8 @@ engine::ui::Button* MainMenuLayer::createMainMenuButton(Menu menu, const std::st
         Util::createButtonWithFrame(Plist::PARTS, name + ".png", name + "_on.png", name + "_on.png");
     if (button != nullptr) {
         button->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
-        button->setPosition(engine::Vec2(Define::width / 10 * static_cast<float>(2 * menu + 1),
-                                         Define::menu_button_height * 0.5f));
+        button->setPosition(
+            engine::Vec2(Define::width / 10 * static_cast<float>(2 * menu + 1), Define::menu_button_height * 0.5f));
     }
     buttons[static_cast<std::size_t>(menu)] = button;
     return button;

@@ -186,12 +186,25 @@ TEST_F(MainMenuLayerTest, AnOpenMenuKeepsTouchesOffTheBattle) {
 
 TEST_F(MainMenuLayerTest, TheBadgesNeedGoldStrictlyAboveThePriceAndTheSkullFollowsDeadHeroes) {
     // The cheaper unlearned skill (skill 2) costs 30.
+    // The player menu's "new" mark of a bright skill button copies the bar's player badge: with the
+    // gold equal to the price the button is bright but neither shows.
+    tap(barButton(Menu::PLAYER));
+    auto* playerMenu = dynamic_cast<PlayerMenuLayer*>(bar->getMenu(Menu::PLAYER));
+    ASSERT_EQ(playerMenu->getNewMarks().count(2), 1u);
+    engine::Node* mark = playerMenu->getNewMarks().at(2);
     gold->addGold(30);
+    playerMenu->updateGold();
     frames(4);
     EXPECT_FALSE(bar->getPlayerBadge()->isVisible()) << "gold equal to the price";
+    EXPECT_TRUE(dynamic_cast<engine::ui::Button*>(mark->getParent())->isBright());
+    EXPECT_FALSE(mark->isVisible());
     gold->addGold(1);
+    playerMenu->updateGold();
     frames(4);
     EXPECT_TRUE(bar->getPlayerBadge()->isVisible());
+    EXPECT_TRUE(mark->isVisible());
+    EXPECT_NEAR(mark->getScaleX(), bar->getPlayerBadge()->getScaleX(), 0.05);
+    bar->closeAll(true);
 
     auto heroes = world->getNpcManager();
     const int next = heroes->getNextNpcId();
@@ -214,6 +227,10 @@ TEST_F(MainMenuLayerTest, TheBadgesNeedGoldStrictlyAboveThePriceAndTheSkullFollo
     ASSERT_NE(hireMark, nullptr);
     EXPECT_TRUE(hireMark->isVisible());
     EXPECT_NEAR(hireMark->getScaleX(), bar->getHeroBadge()->getScaleX(), 0.05) << "pulses with the bar's badge";
+    gold->useGold(1);
+    frames(4);
+    EXPECT_FALSE(bar->getHeroBadge()->isVisible());
+    EXPECT_FALSE(hireMark->isVisible());
 
     // A dead hero shows the skull.
     std::shared_ptr<Npc> hero = heroes->spawnNpc(next, 1, 1);
@@ -239,6 +256,30 @@ TEST_F(MainMenuLayerTest, TheEncyclopediaOpensOverAnOpenMenu) {
     EXPECT_EQ(database->getLocalZOrder(), Define::ZORDER_FULLSCREEN);
     EXPECT_TRUE(bar->isOpen());
     EXPECT_EQ(bar->getCurrentMenu(), Menu::PLAYER);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainMenuLayerTest, ANewBarTakesOverTheHandlersAndAGoneBarIsNotCalled) {
+    MainMenuLayer* second = MainMenuLayer::create(world);
+    ASSERT_NE(second, nullptr);
+    layer->addChild(second, Define::ZORDER_MENU);
+    bar->open(Menu::PLAYER, true);
+    second->open(Menu::HERO, true);
+    send(std::make_shared<UIOnOffEvent>(false));
+    EXPECT_TRUE(bar->isOpen()) << "the old bar's handler was replaced";
+    EXPECT_FALSE(second->isOpen());
+
+    second->removeFromParent();
+    frames(1);
+    // The handlers of the bar that went are gone with it.
+    send(std::make_shared<UIOnOffEvent>(true));
+    send(std::make_shared<PrestigeStartEvent>());
+    send(std::make_shared<VirtualItemPurchaseFinishEvent>());
+    EXPECT_EQ(MainMenuLayer::onoffEventId, 0u);
+    EXPECT_TRUE(bar->isOpen());
 }
 
 }  // namespace
