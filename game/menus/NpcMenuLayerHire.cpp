@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/base/Log.h"
+#include "engine/scene/Sprite.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "game/battle/GoldManager.h"
@@ -14,6 +15,7 @@
 #include "game/core/events/CurrencyEvents.h"
 #include "game/core/events/NpcEvents.h"
 #include "game/core/models/NpcLevelModel.h"
+#include "game/menus/MainMenuLayer.h"
 #include "game/menus/NpcMenuLayer.h"
 #include "game/widgets/AnimationPopup.h"
 #include "game/widgets/MyScrollView.h"
@@ -87,6 +89,15 @@ void NpcMenuLayer::createNextNpcButton(engine::Node* row) {
         [this, hireButton, nextId, row](engine::Ref*, Touch type) { onHireTouch(hireButton, nextId, row, type); });
     if (auto* caption = dynamic_cast<engine::ui::Text*>(hireButton->getChildByName("btn_txt")))
         caption->setString(Define::NPC_GET_BUTTON_TITLE[static_cast<std::size_t>(Util::getLang())]);
+    // The hire button's "new" sprite copies the hero badge of the bottom bar, so both show and pulse together.
+    if (engine::Node* mark = hireButton->getChildByName("new")) {
+        perFrameCallback = [this, mark] {
+            const engine::Sprite* badge = owner != nullptr ? owner->getHeroBadge() : nullptr;
+            if (badge == nullptr) return;
+            mark->setVisible(badge->isVisible());
+            mark->setScale(badge->getScaleX(), badge->getScaleY());
+        };
+    }
     setGoldEventForGetButton(hireButton, nextId);
     updateButtonByGoldForGetButton(hireButton, nextId);
 }

@@ -29,6 +29,7 @@
 #include "game/core/Util.h"
 #include "game/core/models/PlayerModel.h"
 #include "game/core/models/PlayerSkillModel.h"
+#include "game/menus/MainMenuLayer.h"
 #include "game/menus/PlayerNameLayer.h"
 #include "game/online/KvlAPI.h"
 #include "game/widgets/MyScrollView.h"
@@ -361,16 +362,21 @@ void PlayerMenuLayer::update(float /*dt*/) {
         stopActionByTag(longPressTag);
     }
 
-    // The "new" mark of an unlearned skill shows only while its button is bright. While it is bright
-    // the bottom bar's player badge would set its look; the bar is not built yet, so the mark keeps
-    // the look it has.
+    // The "new" mark of an unlearned skill shows only while its button is bright; then it copies the
+    // bottom bar's player badge (shown or not, and its pulse scale) so both pulse together.
+    const engine::Sprite* barBadge = owner != nullptr ? owner->getPlayerBadge() : nullptr;
     for (int id = kFirstSkillId; id <= kLastSkillId; ++id) {
         const auto found = newMarks.find(id);
         if (found == newMarks.end()) continue;
         engine::Node* mark = found->second;
         auto* button = dynamic_cast<engine::ui::Button*>(mark->getParent());
         if (savedSkillLevel(id) != 0 || button == nullptr) continue;
-        if (!button->isBright()) mark->setVisible(false);
+        if (!button->isBright()) {
+            mark->setVisible(false);
+        } else if (barBadge != nullptr) {
+            mark->setVisible(barBadge->isVisible());
+            mark->setScale(barBadge->getScaleX(), barBadge->getScaleY());
+        }
     }
 }
 
