@@ -29,21 +29,17 @@
 #include "game/widgets/TransitionPopup.h"
 #include "platform/AdSdk.h"
 #include "platform/DesktopAdSdk.h"
-// The artifact and shop tests have a fixture of the same name in the same namespace; this file takes
-// the player menu's under a name of its own so that the two never meet at link time.
-#define MenuTest MainMenuBarFixture
 #include "tests/menus/PlayerMenuTestSupport.h"
-#undef MenuTest
 
 namespace {
 
 using Menu = MainMenuLayer::Menu;
 using engine::Vec2;
 
-class MainMenuLayerTest : public menutest::MainMenuBarFixture {
+class MainMenuLayerTest : public menutest::MenuTest {
 protected:
     void SetUp() override {
-        MainMenuBarFixture::SetUp();
+        MenuTest::SetUp();
         if (HasFatalFailure()) return;
         sdk = std::make_shared<platform::DesktopAdSdk>();
         platform::installAdSdk(sdk);
@@ -58,7 +54,7 @@ protected:
     void TearDown() override {
         bar = nullptr;
         platform::installAdSdk(nullptr);
-        MainMenuBarFixture::TearDown();
+        MenuTest::TearDown();
     }
     engine::ui::Button* barButton(Menu menu) const { return bar->getMainMenuButton(menu); }
     static void send(std::shared_ptr<EventBase> event) { EventManager::getInstance()->sendEvent(std::move(event)); }
