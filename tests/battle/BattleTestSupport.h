@@ -11,7 +11,9 @@
 #include <boost/multiprecision/cpp_int.hpp>
 
 #include "engine/base/Clock.h"
+#include "engine/scene/Node.h"
 #include "game/battle/BattleWorld.h"
+#include "game/battle/World.h"
 #include "game/core/AppSetting.h"
 #include "game/core/EventManager.h"
 #include "tests/support/MasterDataFixture.h"
@@ -39,6 +41,16 @@ protected:
 
     std::shared_ptr<engine::ManualClock> clock;
 };
+
+// Starts the battle world with its managers; what it puts on screen goes onto `layer`, and what it
+// takes away leaves its parent with clean-up.
+inline std::shared_ptr<World> startWorldOn(engine::Node* layer) {
+    World::initialize();
+    std::shared_ptr<World> world = World::getInstance().lock();
+    world->setNodeAddedListener([layer](engine::Node* node, int depth) { layer->addChild(node, depth); });
+    world->setNodeRemovedListener([](engine::Node* node) { node->removeFromParent(); });
+    return world;
+}
 
 // Names of the events of the given classes in the order they were posted.
 class EventLog {

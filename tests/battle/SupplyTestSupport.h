@@ -25,6 +25,7 @@
 #include "platform/AdSdk.h"
 #include "platform/DesktopAdSdk.h"
 #include "platform/DesktopJavaActivity.h"
+#include "tests/battle/BattleTestSupport.h"
 #include "tests/battle/CharacterTestSupport.h"
 
 namespace supplytest {
@@ -79,10 +80,7 @@ protected:
         TimeManager::getInstance()->init();
         Util::updateNow();
         save()->setWithId(SaveKeys::TUTORIAL_, 1, 10);
-        World::initialize();
-        world = World::getInstance().lock();
-        world->setNodeAddedListener([this](engine::Node* node, int depth) { layer->addChild(node, depth); });
-        world->setNodeRemovedListener([](engine::Node* node) { node->removeFromParent(); });
+        world = battletest::startWorldOn(layer);
         gold = world->getGoldManager();
         supply = world->getSupplyManager();
     }

@@ -20,6 +20,7 @@
 #include "game/core/TimeManager.h"
 #include "game/core/Util.h"
 #include "platform/DesktopJavaActivity.h"
+#include "tests/battle/BattleTestSupport.h"
 #include "tests/battle/EnemyTestSupport.h"
 #include "tests/battle/PlayerTestSupport.h"
 
@@ -45,10 +46,7 @@ protected:
         Util::seedRandom(11);
         TimeManager::getInstance()->init();
         Util::updateNow();
-        World::initialize();
-        world = World::getInstance().lock();
-        world->setNodeAddedListener([this](engine::Node* node, int depth) { layer->addChild(node, depth); });
-        world->setNodeRemovedListener([](engine::Node* node) { node->removeFromParent(); });
+        world = battletest::startWorldOn(layer);
     }
     void TearDown() override {
         world.reset();
@@ -147,8 +145,7 @@ class WorldAreaAttackTest : public WorldWiringTest {
 protected:
     MasterDataFixture masterData() override {
         return WorldWiringTest::masterData()
-            .table("player_skills",
-                   "id,skill_id,level,effect,effect_time,delay_time\n1,1,0,0,0,0\n2,1,1,50,0,60000\n")
+            .table("player_skills", "id,skill_id,level,effect,effect_time,delay_time\n1,1,0,0,0,0\n2,1,1,50,0,60000\n")
             .table("bullets", std::string(enemytest::kBullets) + "5001,1,bullet_test.ssbp,bullet_test,,,600\n");
     }
     void beforeWorld() override { SaveDataManager::getInstance()->setWithId("player_skill_level_", 1, 1); }

@@ -21,6 +21,7 @@
 #include "platform/AdSdk.h"
 #include "platform/DesktopAdSdk.h"
 #include "platform/DesktopJavaActivity.h"
+#include "tests/battle/BattleTestSupport.h"
 #include "tests/battle/CharacterTestSupport.h"
 #include "tests/support/MasterDataFixture.h"
 #include "tests/support/TempDir.h"
@@ -49,10 +50,7 @@ protected:
         platform::installAdSdk(sdk);
         TimeManager::getInstance()->init();
         Util::updateNow();
-        World::initialize();
-        world = World::getInstance().lock();
-        world->setNodeAddedListener([this](engine::Node* node, int depth) { layer->addChild(node, depth); });
-        world->setNodeRemovedListener([](engine::Node* node) { node->removeFromParent(); });
+        world = battletest::startWorldOn(layer);
         gold = world->getGoldManager();
         engine::AudioEngine::setCallRecording(true);
     }

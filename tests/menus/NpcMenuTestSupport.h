@@ -21,6 +21,7 @@
 #include "game/widgets/NumberingUI.h"
 #include "game/widgets/ScrollViewInner.h"
 #include "platform/DesktopAnalyticsPlugin.h"
+#include "tests/battle/BattleTestSupport.h"
 #include "tests/battle/NpcTestSupport.h"
 
 namespace npcmenutest {
@@ -97,10 +98,7 @@ protected:
         TimeManager::getInstance()->init();
         Util::addSpriteFrame(Plist::PARTS);
         Util::updateNow();
-        World::initialize();
-        world = World::getInstance().lock();
-        world->setNodeAddedListener([this](engine::Node* node, int depth) { layer->addChild(node, depth); });
-        world->setNodeRemovedListener([](engine::Node* node) { node->removeFromParent(); });
+        world = battletest::startWorldOn(layer);
         heroes = world->getNpcManager();
         gold = world->getGoldManager();
         EventManager::getInstance()->setEventHandler<GoldUpdateEvent>(

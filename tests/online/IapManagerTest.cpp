@@ -28,6 +28,7 @@
 #include "game/online/IapSupport.h"
 #include "game/widgets/AnimationPopup.h"
 #include "platform/DesktopStorePlugin.h"
+#include "tests/battle/BattleTestSupport.h"
 #include "tests/battle/SupplyTestSupport.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/online/ApiTestSupport.h"
@@ -58,10 +59,7 @@ protected:
         layer = kvlma::test::runSceneWithLayer();
         TimeManager::getInstance()->init();
         Util::updateNow();
-        World::initialize();
-        world = World::getInstance().lock();
-        world->setNodeAddedListener([this](engine::Node* node, int depth) { layer->addChild(node, depth); });
-        world->setNodeRemovedListener([](engine::Node* node) { node->removeFromParent(); });
+        world = battletest::startWorldOn(layer);
 
         platform::installStorePlugin(plugin);
         plugin->setListener(iap());

@@ -262,13 +262,12 @@ TEST_F(SplashSceneTest, AFailureInTheThirdArchiveRestartsTheRoundFromTheFirstAft
     const auto b = serveZip("b.zip", {{"default/b.txt", "b"}});
     const auto c = serveZip("c.zip", {{"default/c.txt", "c"}});
     serveCatalog({a, b, c});
-    gameserver::Fault fault = apitest::statusFault(500);
-    fault.remaining = 1;
+    // The asset server does not have the third archive at first: the round fails there.
+    fs::rename(assetDir() / "c.zip", assetDir() / "c.zip.later");
     LogCapture log;
     start();
-    ASSERT_TRUE(runUntil([&] { return count(Endpoint::Asset) == 2; }));
-    server->setFault(Endpoint::Asset, fault);  // the next request: the third archive
     ASSERT_TRUE(runUntil([&] { return log.count("retry zip download") == 1; }));
+    fs::rename(assetDir() / "c.zip.later", assetDir() / "c.zip");
     const float failedAt = gameSeconds;
     EXPECT_EQ(count(Endpoint::Asset), 3u);
     EXPECT_FALSE(runUntil([&] { return count(Endpoint::Asset) > 3; }, failedAt + 0.9f)) << "a second's pause";
@@ -285,22 +284,20 @@ TEST_F(SplashSceneTest, AFailureInTheThirdArchiveRestartsTheRoundFromTheFirstAft
 }
 
 TEST_F(SplashSceneTest, TheBarShowsTheShareOfTheQueuedBytes) {
-    // Catalog sizes of 100, 200 and 700 bytes. The second and third archives are answered late, so
-    // the bar can be read while nothing of them has arrived: the finished archives' catalog sizes
-    // out of 1000.
+    // Catalog sizes of 100, 200 and 700 bytes. Every archive is answered late, so the bar can be read
+    // while nothing of the current one has arrived: the finished archives' catalog sizes out of 1000.
     const auto a = serveZip("a.zip", {{"default/a.txt", "a"}}, 100);
     const auto b = serveZip("b.zip", {{"default/b.txt", "b"}}, 200);
     const auto c = serveZip("c.zip", {{"default/c.txt", "c"}}, 700);
     serveCatalog({a, b, c});
     gameserver::Fault late;
     late.delay = std::chrono::milliseconds(1500);
-    late.remaining = 2;
+    server->setFault(Endpoint::Asset, late);  // every archive; while the first waits the share is 0
     LogCapture log;
     start();
     EXPECT_FALSE(splash->getDownloadBar()->isVisible());
     EXPECT_EQ(splash->getProgressBar()->getScaleX(), 0.0f);
     ASSERT_TRUE(runUntil([&] { return count(Endpoint::Asset) == 1; }));
-    server->setFault(Endpoint::Asset, late);  // the next two requests
     EXPECT_TRUE(splash->getDownloadBar()->isVisible());
     const auto barAt = [&](float scale) {
         return runUntil([&] { return std::abs(splash->getProgressBar()->getScaleX() - scale) < 1e-6f; });

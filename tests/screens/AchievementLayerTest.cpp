@@ -26,6 +26,7 @@
 #include "game/widgets/MyScrollView.h"
 #include "game/widgets/NumberingUI.h"
 #include "game/widgets/TransitionPopup.h"
+#include "tests/battle/BattleTestSupport.h"
 #include "tests/battle/SupplyTestSupport.h"
 #include "tests/battle/WorldTestSupport.h"
 #include "tests/engine/EngineTestSupport.h"
@@ -70,10 +71,7 @@ protected:
         save()->setLanguageType(0);  // English
         TimeManager::getInstance()->init();
         Util::updateNow();
-        World::initialize();
-        world = World::getInstance().lock();
-        world->setNodeAddedListener([this](engine::Node* node, int depth) { layer->addChild(node, depth); });
-        world->setNodeRemovedListener([](engine::Node* node) { node->removeFromParent(); });
+        world = battletest::startWorldOn(layer);
         gold = world->getGoldManager();
         AudioEngine::setCallRecording(true);
         EventManager::getInstance()->setEventHandler<DiamondUpdateEvent>([this](std::shared_ptr<EventBase> event) {

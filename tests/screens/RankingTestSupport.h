@@ -22,6 +22,7 @@
 #include "game/core/Util.h"
 #include "game/widgets/NumberingUI.h"
 #include "game/widgets/ScrollViewInner.h"
+#include "tests/battle/BattleTestSupport.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/online/ApiTestSupport.h"
 #include "tests/scenes/SceneTestSupport.h"
@@ -64,12 +65,7 @@ protected:
     }
 
     // A battle world whose nodes go into the scene's layer.
-    void startWorld() {
-        World::initialize();
-        world = World::getInstance().lock();
-        world->setNodeAddedListener([this](engine::Node* node, int depth) { layer->addChild(node, depth); });
-        world->setNodeRemovedListener([](engine::Node* node) { node->removeFromParent(); });
-    }
+    void startWorld() { world = battletest::startWorldOn(layer); }
 
     // An event of the type, open from kStart for 1000 s, results published 1000 s later.
     std::int64_t addEvent(int type, std::vector<gameserver::RewardTier> rewards = {}, std::int64_t id = 0) {

@@ -21,6 +21,7 @@
 #include "game/widgets/CustomDialog.h"
 #include "game/widgets/TutorialPopup.h"
 #include "platform/DesktopStorePlugin.h"
+#include "tests/battle/BattleTestSupport.h"
 #include "tests/battle/SupplyTestSupport.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/online/ApiTestSupport.h"
@@ -45,10 +46,7 @@ protected:
         layer = kvlma::test::runSceneWithLayer();
         TimeManager::getInstance()->init();
         Util::updateNow();
-        World::initialize();
-        world = World::getInstance().lock();
-        world->setNodeAddedListener([this](engine::Node* node, int depth) { layer->addChild(node, depth); });
-        world->setNodeRemovedListener([](engine::Node* node) { node->removeFromParent(); });
+        world = battletest::startWorldOn(layer);
         platform::installStorePlugin(plugin);
         plugin->setListener(IapManager::getInstance());
         plugin->init();
