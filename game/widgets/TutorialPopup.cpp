@@ -107,12 +107,7 @@ void TutorialPopup::showContent(int type) {
                 release();
             });
         });
-        dialog->setNoEvent([this, dialog, type](engine::Ref*, engine::ui::Widget::TouchEventType phase) {
-            if (!ended(phase)) return;
-            SoundManager::playOff();
-            dialog->remove();
-            closeAndMarkShown(type);
-        });
+        setDeclineButton(dialog, type);
         return;
     }
 
@@ -131,12 +126,7 @@ void TutorialPopup::showContent(int type) {
             closeAndMarkShown(type);
             OpenUrl::openStore();
         });
-        dialog->setNoEvent([this, dialog, type](engine::Ref*, engine::ui::Widget::TouchEventType phase) {
-            if (!ended(phase)) return;
-            SoundManager::playOff();
-            dialog->remove();
-            closeAndMarkShown(type);
-        });
+        setDeclineButton(dialog, type);
         return;
     }
 
@@ -152,6 +142,15 @@ void TutorialPopup::showContent(int type) {
     }
     help->closeCallback = [this, type] { closeAndMarkShown(type); };
     addChild(help);
+}
+
+void TutorialPopup::setDeclineButton(CustomDialog* dialog, int type) {
+    dialog->setNoEvent([this, dialog, type](engine::Ref*, engine::ui::Widget::TouchEventType phase) {
+        if (!ended(phase)) return;
+        SoundManager::playOff();
+        dialog->remove();
+        closeAndMarkShown(type);
+    });
 }
 
 void TutorialPopup::closeAndMarkShown(int type) {

@@ -32,6 +32,8 @@ enum TutorialType : int {
 // The popup is a transparent full-screen layer that swallows every touch. 0.6 s after it appears it
 // pauses the game clock (pause reason 3) and shows its dialog or help page; closing it by any way
 // lifts the pause, marks the type as shown and removes the popup.
+class CustomDialog;
+
 class TutorialPopup : public FullScreenLayer {
 public:
     // Queues the popup in the battle world's deferred queue unless its type was shown before.
@@ -49,4 +51,6 @@ private:
     void showContent(int type);
     // Every way out ends here: the pause lifted, the type marked shown, the popup removed.
     void closeAndMarkShown(int type);
+    // The dialog's "no": the "off" click, the dialog goes and the popup closes as shown.
+    void setDeclineButton(CustomDialog* dialog, int type);
 };
