@@ -126,6 +126,15 @@ World::BigInt World::getPlayerDmg() {
     return playerManager->getPlayer()->getAtk(false);
 }
 
+World::BigInt World::getPlayerRealDps() {
+    if (!playerManager || !playerManager->getPlayer()) return 0;
+    return playerManager->getPlayer()->getRealDps();
+}
+
+void World::getGold(const BigInt& amount) {
+    if (goldManager) goldManager->spawnGold(amount, 1, engine::Vec2(0, 0), Gold::Extension::GOLD, true, 0.0f);
+}
+
 // ---- listeners ----
 
 void World::addNode(engine::Node* node, int depth) {

@@ -108,6 +108,10 @@ public:
     BigInt getNpcTotalRealDps();
     // The damage of a non-critical tap of the player; 0 without a player.
     BigInt getPlayerDmg();
+    // The damage the player dealt in the last second; 0 without a player.
+    BigInt getPlayerRealDps();
+    // Drops the amount as one gold coin at the field's origin, a bonus drop, at once.
+    void getGold(const BigInt& amount);
     bool isInBossStage() const override { return inBossStage; }
     void attackSkill() override;
     void useHealSkill() override;

@@ -3,6 +3,7 @@
 #include "engine/action/CompositeActions.h"
 #include "engine/action/InstantActions.h"
 #include "engine/action/IntervalActions.h"
+#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/layout/LayoutLoader.h"
 #include "engine/scene/Layer.h"
@@ -13,6 +14,7 @@
 #include "game/core/TimeManager.h"
 #include "game/core/Util.h"
 #include "game/menus/PlayerNameLayer.h"
+#include "game/scenes/GameScene.h"
 #include "game/online/KvlAPI.h"
 #include "game/scenes/Hud.h"
 #include "game/screens/NextMissionInfoLayer.h"
@@ -122,6 +124,5 @@ void FirstBootScene::onNextMissionDone() {
     finished = true;
     SaveDataManager::getInstance()->setIsFirstBoot();
     KvlAPI::updateUserSetting([] {});
-    // The battle follows here; the game scene is not part of this build yet, so the scene stays.
-    engine::log("FirstBootScene: done, the game scene would start now but this build does not have it");
+    if (engine::Scene* battle = GameScene::createScene()) engine::Director::getInstance()->replaceScene(battle);
 }

@@ -37,6 +37,7 @@
 #include "game/online/KvlAPI.h"
 #include "game/online/PlatformUtil.h"
 #include "game/scenes/FirstBootScene.h"
+#include "game/scenes/GameScene.h"
 #include "game/scenes/PlayerSelectScene.h"
 #include "game/widgets/TransitionPopup.h"
 
@@ -451,8 +452,11 @@ const char* SplashScene::nextSceneName(int bootStage) {
 }
 
 void SplashScene::startScene(engine::Scene* (*createScene)()) {
-    TransitionPopup::create([createScene] { engine::Director::getInstance()->replaceScene(createScene()); },
-                            kTransitionFadeIn, kTransitionFadeOut);
+    TransitionPopup::create(
+        [createScene] {
+            if (engine::Scene* next = createScene()) engine::Director::getInstance()->replaceScene(next);
+        },
+        kTransitionFadeIn, kTransitionFadeOut);
 }
 
 void SplashScene::moveOn() {
@@ -471,7 +475,5 @@ void SplashScene::moveOn() {
     }
     // Only the game scene takes the music away; the first-boot and class-selection scenes keep it.
     SoundManager::getInstance()->fadeOut(kMusicFadeOut);
-    // The game scene is not part of this build yet, so the splash stays on screen once it is ready
-    // (the battle runs through the runner's battle mode).
-    engine::log("SplashScene: ready for the %s, which this build does not have", chosenScene.c_str());
+    startScene(&GameScene::createScene);
 }

@@ -30,6 +30,7 @@
 #include "game/online/AnalyticsManager.h"
 #include "game/online/KvlAPI.h"
 #include "game/online/OpenUrl.h"
+#include "game/scenes/GameScene.h"
 #include "game/screens/ActualConfirmationLayer.h"
 #include "game/screens/DatabaseLayer.h"
 #include "game/widgets/CommonTwinButtonDialog.h"
@@ -45,6 +46,7 @@ constexpr float kLowInterval = 1.0f / 15.0f;
 constexpr float kTransitionFade = 0.1f;
 constexpr float kBlackoutDelay = 0.06f;
 constexpr float kBlackoutFade = 0.24f;
+constexpr float kKillDelay = 0.3f;
 
 // The saved display language, or English (0) when it is none of the four the screen offers.
 int savedLanguageCode() {
@@ -339,7 +341,7 @@ void SettingLayer::close(GameScene* scene) {
         kTransitionFade, kTransitionFade);
 }
 
-bool SettingLayer::confirmLanguageAndKill(GameScene* /*scene*/) {
+bool SettingLayer::confirmLanguageAndKill(GameScene* scene) {
     if (savedLanguageCode() == selectedLanguage) {
         SoundManager::playOff();
         return false;
@@ -361,13 +363,13 @@ bool SettingLayer::confirmLanguageAndKill(GameScene* /*scene*/) {
     }
     dialog->setDescriptionFont("Arial");
     dialog->setNoEvent(dialog->playOffAndRemove());
-    dialog->setYesEvent([this, dialog](engine::Ref*, engine::ui::Widget::TouchEventType type) {
-        if (type == engine::ui::Widget::TouchEventType::ENDED) commitLanguage(dialog);
+    dialog->setYesEvent([this, dialog, scene](engine::Ref*, engine::ui::Widget::TouchEventType type) {
+        if (type == engine::ui::Widget::TouchEventType::ENDED) commitLanguage(dialog, scene);
     });
     return true;
 }
 
-void SettingLayer::commitLanguage(engine::Node* dialog) {
+void SettingLayer::commitLanguage(engine::Node* dialog, GameScene* scene) {
     SoundManager::playOn();
     SaveDataManager::getInstance()->setLanguageType(selectedLanguage);
     if (auto* question = dynamic_cast<CommonDialog*>(dialog)) question->remove();
@@ -382,7 +384,14 @@ void SettingLayer::commitLanguage(engine::Node* dialog) {
         sceneLayer->addChild(blackout, Define::ZORDER_FOREGROUND);
     }
     Util::blockRaycast(blackout);
-    // Ending the application (stored playing time, committed save store) belongs to the game
-    // scene's kill task, which this build does not have yet; the new language is saved and
-    // applies at the next start.
+    // The new language applies at the next start: the game ends once the screen is dark. The game
+    // scene holds this screen, so it is still there when the wait is over.
+    runAction(engine::Sequence::create(engine::DelayTime::create(kKillDelay), engine::CallFunc::create([scene] {
+        if (scene != nullptr) {
+            scene->killTask();
+        } else {
+            SaveDataManager::getInstance()->confirmSQLite();
+            engine::Director::getInstance()->end();
+        }
+    })));
 }

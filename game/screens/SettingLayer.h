@@ -80,7 +80,7 @@ private:
     // In the dark of the help button's transition: the help window replaces this screen on the
     // layer that holds it.
     void openHelp(const std::weak_ptr<NpcManager>& heroManager, GameScene* scene);
-    void commitLanguage(engine::Node* dialog);
+    void commitLanguage(engine::Node* dialog, GameScene* scene);
     void buildLoadingOverlay();
     void showBackupSucceeded();
     // Centres the dialog layout on the screen over the running scene's layer, swallowing touches.
