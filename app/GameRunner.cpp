@@ -50,6 +50,8 @@ namespace fs = std::filesystem;
 
 // How long a frame waits at most for the transfers in flight (a download of the archives included).
 constexpr std::chrono::seconds kTransferWait{30};
+constexpr std::int64_t kRankingOpenSeconds = 15 * 60;
+constexpr std::int64_t kRankingAggregateSeconds = 5 * 60;
 
 std::string symbol(const BigInt& value) { return Util::cppIntToSymbol(value); }
 
@@ -171,17 +173,33 @@ bool GameRunner::startServers(std::string& error) {
             error = std::string("cannot start the loopback server: ") + failed.what();
             return false;
         }
+        // The server keeps the game's time, so that its ranking phases follow the game's clock.
+        if (clock) server->setClock(static_cast<std::int64_t>(engine::nowSeconds()));
+        offerRankingEvent();
     }
     kvlma::settings::overrideGameServerUrl(gameUrl.empty() ? server->baseUrl() : gameUrl);
     kvlma::settings::overrideAssetServerUrl(assetUrl.empty() ? server->assetBaseUrl() : assetUrl);
     return true;
 }
 
+void GameRunner::offerRankingEvent() {
+    // A tap-count event on a fresh server: open for the first quarter hour of the game, its results
+    // out five minutes after it ends, a participation reward of diamonds.
+    gameserver::GameStore& store = server->store();
+    if (store.currentRankingEvent()) return;
+    const std::int64_t now = server->now();
+    gameserver::RankingEvent event;
+    event.type = 0;
+    event.startAt = now;
+    event.endAt = now + kRankingOpenSeconds;
+    event.aggregateAt = event.endAt + kRankingAggregateSeconds;
+    event.rewards = {{0, 1, 50}};
+    store.addRankingEvent(event);
+}
+
 bool GameRunner::start(std::string& error) {
     if (!prepareFolder(error)) return false;
     setUpLog();
-    if (!startServers(error)) return false;
-
     // Time and chance.
     seed = options.seed ? *options.seed : std::random_device()();
     if (!options.realtime) {
@@ -193,6 +211,8 @@ bool GameRunner::start(std::string& error) {
     engine::setRandomSource([generator] { return static_cast<std::uint32_t>((*generator)()); });
     Util::seedRandom(seed);
     started = true;
+    if (!startServers(error)) return false;
+
 
     // The game's writable folder, and the packaged files of this build (the launch adds its own
     // search paths in front of them).
@@ -237,6 +257,7 @@ void GameRunner::stepFrame() {
             std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(kFrame));
         std::this_thread::sleep_until(nextRealtimeFrame);
     }
+    if (server && clock) server->setClock(static_cast<std::int64_t>(engine::nowSeconds()));
     engine::Director::getInstance()->stepFrame(kFrame);
     ++frame;
     if (!firstGameSceneFrame && GameScene::getRunning() != nullptr) {

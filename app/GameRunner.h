@@ -23,7 +23,9 @@ class TouchPlayer;
 // GameApplication's launch on the game's folder (a fresh temp folder, or --save-dir), with the
 // project's loopback game and asset server started inside the process on a free 127.0.0.1 port
 // (serving this build's archives and catalog) unless other servers are named. The scripted player
-// (TouchPlayer) acts only by touches on what is on screen.
+// (TouchPlayer) acts only by touches on what is on screen. The runner's own server keeps the game's
+// clock and, when fresh, runs one tap-count ranking event (a quarter hour open, results five minutes
+// later) with a participation reward.
 //
 // `play` starts as a player's first launch would (restore-or-start, the splash's download, class
 // selection, first boot, the next-mission screen, the battle); a second run on the same folder goes
@@ -75,6 +77,8 @@ public:
 private:
     bool prepareFolder(std::string& error);
     bool startServers(std::string& error);
+    // The runner's own server runs a ranking event, so that the game's ranking screens have one.
+    void offerRankingEvent();
     void setUpLog();
 
     RunOptions options;
