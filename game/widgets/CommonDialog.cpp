@@ -44,9 +44,19 @@ void CommonDialog::onExit() {
     engine::Layer::onExit();
     // A dialog that leaves the scene some other way than through its own close (its scene is
     // replaced, its parent removed) must not leave a handler to a freed dialog on the bus, nor the
-    // back key blocked for good.
+    // back key blocked for good, nor an owner waiting for it.
     unregisterMissionClearHandler();
-    if (!closing) TimeManager::getInstance()->backKeyAllowed = true;
+    if (!closing) {
+        TimeManager::getInstance()->backKeyAllowed = true;
+        runGoneCallback();
+    }
+}
+
+void CommonDialog::runGoneCallback() {
+    // Taken out first: the owner may close this dialog again from it.
+    std::function<void()> callback = std::move(goneCallback);
+    goneCallback = nullptr;
+    if (callback) callback();
 }
 
 std::string CommonDialog::getSource() { return "lumaform/common_dialog.csb"; }
@@ -112,6 +122,7 @@ void CommonDialog::remove() {
     if (closing) return;
     closing = true;
     CloseAnim(this, nullptr);
+    runGoneCallback();
 }
 
 void CommonDialog::setDescription(const std::string& text) {

@@ -54,6 +54,11 @@ public:
     void registerMissionClearHandler();
     std::uint64_t getMissionClearHandlerId() const { return missionClearHandlerId; }
 
+    // Runs once when the dialog goes, whichever way: when it starts closing through remove() (a
+    // button, a mission clear) or when it leaves the screen without closing. For an owner that
+    // must not outlive its dialog.
+    void setGoneCallback(std::function<void()> callback) { goneCallback = std::move(callback); }
+
     // Scale the node from a horizontal line (1, 0.01) to (1, 1) over 0.06 s, easing out.
     static void OpenAnim(engine::Node* node);
     // Disables every widget below the node, folds it to (1, 0.01) over 0.12 s, removes it and then
@@ -89,7 +94,9 @@ protected:
 
 private:
     TouchCallback clickAndRemove(void (*click)());
+    void runGoneCallback();
 
     // Set once the window started folding away through remove().
     bool closing = false;
+    std::function<void()> goneCallback;
 };
