@@ -420,4 +420,45 @@ TEST_F(SettingLayerTest, AScreenThatLeftNoLongerHearsBackups) {
     EXPECT_EQ(SettingLayer::updateTime, "nothing_savedata");
 }
 
+TEST_F(SettingLayerTest, TheBackupDialogsKeepTheBackKeyBlockedWhileOpen) {
+    TimeManager* time = TimeManager::getInstance();
+    SettingLayer* screen = open();
+    ASSERT_NE(screen, nullptr);
+    time->backKeyAllowed = true;
+
+    // The confirmation, declined.
+    tap(in(screen->getWindow(), "backup_button"));
+    engine::Node* confirm = dialogWith("notice");
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_FALSE(time->backKeyAllowed);
+    tap(in(confirm, "no_button"));
+    EXPECT_TRUE(time->backKeyAllowed);
+
+    // Declined over a dialog still open: the back key stays blocked until that one closes too.
+    CommonDialog* below = CommonDialog::create("below");
+    stepFrames(3);
+    screen->prepareBackupDialog();
+    confirm = dialogWith("notice");
+    ASSERT_NE(confirm, nullptr);
+    tap(in(confirm, "no_button"));
+    EXPECT_EQ(dialogWith("notice"), nullptr);
+    EXPECT_FALSE(time->backKeyAllowed) << "the dialog is still open";
+    below->remove();
+    EXPECT_TRUE(time->backKeyAllowed);
+    stepFrames(5);
+
+    // Accepted: the success dialog blocks it until its button has folded it away.
+    tap(in(screen->getWindow(), "backup_button"));
+    tap(in(dialogWith("notice"), "yes_button"));
+    settle();
+    stepFrames(1);
+    engine::Node* done = dialogWith("id");
+    ASSERT_NE(done, nullptr);
+    EXPECT_FALSE(time->backKeyAllowed);
+    tap(in(done, "yes_button"));
+    stepFrames(5);
+    EXPECT_EQ(dialogWith("id"), nullptr);
+    EXPECT_TRUE(time->backKeyAllowed);
+}
+
 }  // namespace
