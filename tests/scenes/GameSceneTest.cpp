@@ -99,6 +99,9 @@ TEST_F(GameSceneTest, EachEventChangesWhatTheDisplayShows) {
     std::shared_ptr<World> battle = world();
     ASSERT_TRUE(battle);
     ASSERT_NE(framesUntil([&] { return !groupOf(*battle).empty(); }), -1) << "the first group spawns";
+    BigInt spawned = 0;
+    for (const auto& enemy : groupOf(*battle)) spawned += enemy->getHp();
+    EXPECT_EQ(textOf(hud("enemy_current_hp_text")), Util::cppIntToSymbol(spawned)) << "the world's own spawn";
     frames(3);
     engine::ui::Button* supply = game->getSupplyButton();
     auto* glow = dynamic_cast<engine::Sprite*>(supply->getChildByName("eff_wait"));
@@ -589,12 +592,18 @@ TEST_F(GameSceneTest, APrestigeLeadsThroughTheSplashToANewGameSceneWithoutTheOld
     frames(20);
     std::shared_ptr<World> battle = world();
     ASSERT_TRUE(battle);
+    const std::weak_ptr<World> oldWorld = battle;
     battle->prestige();
     battle.reset();
     ASSERT_NE(framesUntil([] { return scenetest::findInRunningScene<SplashScene>() != nullptr; }, 900), -1);
     game = nullptr;
-    EXPECT_TRUE(World::getInstance().expired()) << "the old battle went with its scene";
+    EXPECT_TRUE(oldWorld.expired()) << "the old battle went with its scene";
+    EXPECT_TRUE(World::getInstance().expired());
     EXPECT_EQ(store()->get(SaveKeys::IS_FIRST_BOOT, -1), 2);
+    if (EventManager* bus = EventManager::getInstance()) {
+        bus->sendEvent(std::make_shared<StageDiscountEvent>(4));
+        bus->sendEvent(std::make_shared<EnemyStatusUpdateEvent>(std::weak_ptr<Enemy>()));
+    }
 
     // Straight on to the battle this time (the class selection has its own tests).
     store()->set(SaveKeys::IS_FIRST_BOOT, 1);
@@ -648,6 +657,9 @@ TEST_F(GameSceneTest, ANewLanguageStoresThePlayingTimeCommitsAndEndsTheGame) {
     const auto played = committedInt(SaveKeys::TOTAL_PLAYING_TIME);
     ASSERT_TRUE(played.has_value());
     EXPECT_GE(std::stoi(*played), 100);
+    // Frames no longer run, so no scene change can take the battle down: the test does, as the
+    // runner's exit would.
+    World::finalize();
 }
 
 TEST_F(GameSceneTest, KillTaskWithoutABattleOnlyCommitsAndEnds) {
