@@ -474,7 +474,8 @@ void GameScene::installEventHandlers() {
         Hud::updateSkillButtonEnabledState(skillId, this, false);
         // The player menu posts the news before it registers the new skill with the player-skill
         // manager, so the button is drawn once more in the next frame, when the skill is there.
-        runAction(engine::CallFunc::create([this, skillId] { Hud::updateSkillButtonEnabledState(skillId, this, false); }));
+        runAction(
+            engine::CallFunc::create([this, skillId] { Hud::updateSkillButtonEnabledState(skillId, this, false); }));
         TutorialPopup::push(TUTORIAL_PLAYER_SKILLS);
         if (auto alive = world.lock())
             if (const auto& supplies = alive->getSupplyManager()) supplies->setTimer(4);

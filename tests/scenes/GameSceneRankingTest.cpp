@@ -28,9 +28,8 @@ constexpr std::int64_t kAggregate = kStart + 2000;
 
 // An ok ranking answer whose event has the given members after "id" and "type".
 std::string rankingAnswer(const std::string& timeMembers, bool joined) {
-    return R"({"status":"ok","data":{"ranking":{"id":"1","type":"0")" + timeMembers +
-           R"(},"user_ranking":)" + (joined ? R"({"id":"31"})" : "null") +
-           R"(,"myrank":null,"toprank":[],"reward":[]}})";
+    return R"({"status":"ok","data":{"ranking":{"id":"1","type":"0")" + timeMembers + R"(},"user_ranking":)" +
+           (joined ? R"({"id":"31"})" : "null") + R"(,"myrank":null,"toprank":[],"reward":[]}})";
 }
 std::string times(const std::string& at, const std::string& end, const std::string& aggregate) {
     return R"(,"start_at_utc":)" + std::to_string(kStart) + R"(,"end_at_utc":)" + end + R"(,"aggregate_at_utc":)" +
@@ -70,9 +69,7 @@ protected:
         frames(1);
         return game;
     }
-    bool badge() const {
-        return game->getRankingButton()->getChildByName("ui_common_exclamation_0")->isVisible();
-    }
+    bool badge() const { return game->getRankingButton()->getChildByName("ui_common_exclamation_0")->isVisible(); }
     static void setTaps(int taps) {
         PlayerAchievement::getInstance()->setAchievementProgress(PlayerAchievement::ACHIEVEMENT_TAPS, taps);
     }
@@ -107,18 +104,18 @@ TEST_F(GameSceneRankingTest, TheButtonFollowsTheServersPhasesAndAnswers) {
          true, true},
         {"at the end of the period",
          [this] {
-             server->setFault(Endpoint::RankingInfo,
-                              apitest::customFault(rankingAnswer(times(std::to_string(kEnd), std::to_string(kEnd),
-                                                                       std::to_string(kAggregate)),
-                                                                 false)));
+             server->setFault(
+                 Endpoint::RankingInfo,
+                 apitest::customFault(rankingAnswer(
+                     times(std::to_string(kEnd), std::to_string(kEnd), std::to_string(kAggregate)), false)));
          },
          true, false},
         {"at the publication",
          [this] {
-             server->setFault(Endpoint::RankingInfo,
-                              apitest::customFault(rankingAnswer(times(std::to_string(kAggregate), std::to_string(kEnd),
-                                                                       std::to_string(kAggregate)),
-                                                                 false)));
+             server->setFault(
+                 Endpoint::RankingInfo,
+                 apitest::customFault(rankingAnswer(
+                     times(std::to_string(kAggregate), std::to_string(kEnd), std::to_string(kAggregate)), false)));
          },
          true, false},
         {"without \"at_utc\"",
@@ -135,8 +132,7 @@ TEST_F(GameSceneRankingTest, TheButtonFollowsTheServersPhasesAndAnswers) {
          false, false},
         {"with a fraction for \"aggregate_at_utc\"",
          [this] {
-             server->setFault(Endpoint::RankingInfo,
-                              apitest::customFault(rankingAnswer(times("2", "1", "3.5"), true)));
+             server->setFault(Endpoint::RankingInfo, apitest::customFault(rankingAnswer(times("2", "1", "3.5"), true)));
          },
          false, false},
         {"with a null \"aggregate_at_utc\"",

@@ -112,10 +112,10 @@ TEST_F(GameSceneTest, EachEventChangesWhatTheDisplayShows) {
         std::function<void()> act;
         std::function<void()> check;
     } cases[] = {
-        {"a stage discount redraws the stage counter",
-         [] { post<StageDiscountEvent>(3); }, [&] { EXPECT_EQ(textOf(game->getStageLabel()), "3/10"); }},
-        {"a discount past the last normal stage shows it as the last",
-         [] { post<StageDiscountEvent>(12); }, [&] { EXPECT_EQ(textOf(game->getStageLabel()), "10/10"); }},
+        {"a stage discount redraws the stage counter", [] { post<StageDiscountEvent>(3); },
+         [&] { EXPECT_EQ(textOf(game->getStageLabel()), "3/10"); }},
+        {"a discount past the last normal stage shows it as the last", [] { post<StageDiscountEvent>(12); },
+         [&] { EXPECT_EQ(textOf(game->getStageLabel()), "10/10"); }},
         {"a supply drop brings the button in after 0.6 s",
          [&] {
              post<SupplyDropEvent>();
@@ -128,8 +128,7 @@ TEST_F(GameSceneTest, EachEventChangesWhatTheDisplayShows) {
              EXPECT_EQ(supply->getOpacity(), 255);
              EXPECT_EQ(glow->getColor(), engine::Color3B(255, 255, 255));
          }},
-        {"the supply alert turns the glow red and leaves the button",
-         [&] { post<SupplyAlertEvent>(); },
+        {"the supply alert turns the glow red and leaves the button", [&] { post<SupplyAlertEvent>(); },
          [&] {
              EXPECT_EQ(glow->getColor(), engine::Color3B(244, 0, 0));
              EXPECT_TRUE(supply->isVisible());
@@ -155,9 +154,7 @@ TEST_F(GameSceneTest, EachEventChangesWhatTheDisplayShows) {
              store()->confirmSQLite();
              post<DiamondItemGetEvent>();
          },
-         [&] {
-             EXPECT_EQ(textOf(hud("slidein_diamond")->getChildByName("num")), "1234");
-         }},
+         [&] { EXPECT_EQ(textOf(hud("slidein_diamond")->getChildByName("num")), "1234"); }},
         {"a relic item slides in the relic count in full",
          [] {
              store()->setRelicCount(BigInt("123456789012345678901234"));
@@ -221,16 +218,14 @@ TEST_F(GameSceneTest, EachEventChangesWhatTheDisplayShows) {
              EXPECT_EQ(percentOf(hud("enemy_total_hp_damage")), 0.0f);
              EXPECT_EQ(textOf(hud("enemy_current_hp_text")), "0");
          }},
-        {"the boss countdown truncates to the tenth (9.99 s)",
-         [] { post<BossTimerUpdateEvent>(9.99f); },
+        {"the boss countdown truncates to the tenth (9.99 s)", [] { post<BossTimerUpdateEvent>(9.99f); },
          [&] {
              EXPECT_EQ(textOf(game->getBossTimerLabel()), "9.9");
              EXPECT_TRUE(game->getBossTimerLabel()->isVisible());
              EXPECT_TRUE(hud("ui_game_progressbar_time")->isVisible());
              EXPECT_NEAR(percentOf(hud("ui_game_progressbar_time")), 9.99f / Define::getBossTime() * 100, 0.01f);
          }},
-        {"the boss countdown's last tenth (0.05 s)",
-         [] { post<BossTimerUpdateEvent>(0.05f); },
+        {"the boss countdown's last tenth (0.05 s)", [] { post<BossTimerUpdateEvent>(0.05f); },
          [&] { EXPECT_EQ(textOf(game->getBossTimerLabel()), "0.0"); }},
         {"a new world clears the full-screen count, allows the back key and shows its name",
          [&] {
@@ -431,8 +426,9 @@ TEST_F(GameSceneTest, EnteringStartsTheBattleAndTheMenuBarAndEnablesTouchesHalfA
     EXPECT_EQ(game->getHudLayer()->getLocalZOrder(), Define::ZORDER_HUD);
     EXPECT_FALSE(game->getRankingButton()->isVisible());
     // What only a boss stage, an escape, a drop or a hit brings up is hidden at rest.
-    for (const char* name : {"boss_battle_button", "boss_escape_button", "boss_button_flash", "ui_game_btn_supply",
-                             "ui_game_progressbar_time", "enemy_total_hp_damage", "ui_game_progressbar_enemy_bg_flash"}) {
+    for (const char* name :
+         {"boss_battle_button", "boss_escape_button", "boss_button_flash", "ui_game_btn_supply",
+          "ui_game_progressbar_time", "enemy_total_hp_damage", "ui_game_progressbar_enemy_bg_flash"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(hud(name)->isVisible());
     }
@@ -538,7 +534,8 @@ TEST_F(GameSceneTest, TheBossStageRunsItsSoundAndButtonsAndReachingItNormallyHid
     EXPECT_TRUE(escapeButton->isVisible());
     EXPECT_FALSE(battleButton->isVisible());
     EXPECT_FALSE(game->getStageLabel()->isVisible());
-    EXPECT_EQ(textureOf(game->getBackground()).ends_with(level->boss_bg_resource), true) << textureOf(game->getBackground());
+    EXPECT_EQ(textureOf(game->getBackground()).ends_with(level->boss_bg_resource), true)
+        << textureOf(game->getBackground());
     frames(5);
     EXPECT_TRUE(game->getBossTimerLabel()->isVisible());
 
@@ -561,7 +558,9 @@ TEST_F(GameSceneTest, TheBossStageRunsItsSoundAndButtonsAndReachingItNormallyHid
     EXPECT_NE(flash->getOpacity(), 0);
 
     // Revenge: the boss stage is reached normally, which hides every boss button.
-    ASSERT_NE(framesUntil([&] { return std::string(battle->getStateMachine().getState()->getName()) == "WorldStateNormal"; }), -1);
+    ASSERT_NE(
+        framesUntil([&] { return std::string(battle->getStateMachine().getState()->getName()) == "WorldStateNormal"; }),
+        -1);
     started();
     tap(battleButton);
     EXPECT_TRUE(game->getStageLabel()->isVisible());

@@ -190,7 +190,8 @@ protected:
     static std::vector<std::string> started() {
         std::vector<std::string> files;
         for (const auto& call : engine::AudioEngine::calls())
-            if (call.kind == engine::AudioEngine::CallKind::Play) files.push_back(call.file + (call.loop ? "(loop)" : ""));
+            if (call.kind == engine::AudioEngine::CallKind::Play)
+                files.push_back(call.file + (call.loop ? "(loop)" : ""));
         engine::AudioEngine::clearCalls();
         return files;
     }

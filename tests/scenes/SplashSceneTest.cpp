@@ -226,7 +226,8 @@ TEST_F(SplashSceneTest, TheBootStageChoosesTheNextSceneAndOnlyTheGameSceneFadesT
         EXPECT_EQ(splash->getChosenScene(), c.scene);
         EXPECT_EQ(SoundManager::getInstance()->isFadeRunning(), c.fades);
         EXPECT_NE(SoundManager::getInstance()->getBgmName().find("E4S02_KvlHonbu_T122_4816_0723"), std::string::npos);
-        EXPECT_NE(scenetest::findInRunningScene<TransitionPopup>(), nullptr) << "every next scene comes behind a fade to black";
+        EXPECT_NE(scenetest::findInRunningScene<TransitionPopup>(), nullptr)
+            << "every next scene comes behind a fade to black";
 
         runFor(0.6f);  // the black cover still fades in
         EXPECT_NE(scenetest::findInRunningScene<SplashScene>(), nullptr);
