@@ -225,6 +225,12 @@ bool GameScene::init() {
     stageLabel->setAnchorPoint(engine::Vec2(0.54f, 0.5f));
     stagePosition->addChild(stageLabel);
 
+    // The resting look: what only a boss stage, an escape, a supply drop or a hit brings up starts
+    // hidden, whatever the layout file shows.
+    for (engine::Node* node : {bossBattleButton, bossEscapeButton, bossButtonFlash,
+                               static_cast<engine::Node*>(supplyButton), hudChild("ui_game_progressbar_time"),
+                               hudChild("enemy_total_hp_damage"), hudChild("ui_game_progressbar_enemy_bg_flash")})
+        if (node != nullptr) node->setVisible(false);
     if (SaveDataManager::getInstance()->get(SaveKeys::IS_BOSS_ESCAPE, 0) == 1) {
         bossButtonFlash->setVisible(true);
         bossButtonFlash->runAction(blinkForever());
@@ -467,7 +473,12 @@ void GameScene::installEventHandlers() {
     bus->setEventHandler<NewPlayerSkillGetEvent>([this](std::shared_ptr<EventBase> event) {
         auto learned = as<NewPlayerSkillGetEvent>(event);
         if (!learned) return;
-        Hud::updateSkillButtonEnabledState(learned->skillId, this, false);
+        const int skillId = learned->skillId;
+        Hud::updateSkillButtonEnabledState(skillId, this, false);
+        // The player menu posts the news before it registers the new skill with the player-skill
+        // manager, so the button is drawn once more in the next frame, when the skill is there.
+        runAction(
+            engine::CallFunc::create([this, skillId] { Hud::updateSkillButtonEnabledState(skillId, this, false); }));
         TutorialPopup::push(TUTORIAL_PLAYER_SKILLS);
         if (auto alive = world.lock())
             if (const auto& supplies = alive->getSupplyManager()) supplies->setTimer(4);
