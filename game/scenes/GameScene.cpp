@@ -120,6 +120,8 @@ std::shared_ptr<Event> as(const std::shared_ptr<EventBase>& event) {
 
 // ---- creation ----
 
+GameScene* GameScene::owner = nullptr;
+
 engine::Scene* GameScene::createScene() {
     GameScene* layer = create();
     if (layer == nullptr) {
@@ -141,6 +143,13 @@ GameScene* GameScene::getRunning() {
 }
 
 GameScene::GameScene() : self(std::make_shared<GameScene*>(this)) {
+    // A game scene made while an older one still exists (it goes at the next frame's boundary)
+    // takes the battle over: the older world and bus end now, with every handler of the old scene.
+    if (owner != nullptr) {
+        World::finalize();
+        EventManager::finalize();
+    }
+    owner = this;
     EventManager::initialize();
     World::initialize();
     KvlAPI::getCompensation();
@@ -168,8 +177,12 @@ GameScene::~GameScene() {
         alive->setEndBossStageListener({});
     }
     if (bossLoopSeId >= 0) SoundManager::getInstance()->stopLoopSE(bossLoopSeId);
-    World::finalize();
-    EventManager::finalize();
+    // The world and the bus end with the scene that holds them; a newer scene holds its own.
+    if (owner == this) {
+        owner = nullptr;
+        World::finalize();
+        EventManager::finalize();
+    }
 }
 
 engine::Node* GameScene::hudChild(const std::string& name) const {

@@ -623,6 +623,25 @@ TEST_F(GameSceneTest, APrestigeLeadsThroughTheSplashToANewGameSceneWithoutTheOld
     kvlma::settings::overrideAssetServerUrl("");
 }
 
+// A game scene made while the old one still runs (it goes at the frame's boundary) keeps its own
+// battle: the old scene's end takes neither the new world nor the new bus with it.
+TEST_F(GameSceneTest, AGameSceneReplacedByANewOneLeavesItsBattleToTheNewOne) {
+    ASSERT_NE(start(), nullptr);
+    frames(3);
+    const std::weak_ptr<World> oldWorld = world();
+    engine::Director::getInstance()->replaceScene(GameScene::createScene());
+    EXPECT_NE(world(), oldWorld.lock()) << "the new scene took the battle over";
+    frames(1);
+    EXPECT_TRUE(oldWorld.expired()) << "the old battle went with the old scene";
+    game = GameScene::getRunning();
+    ASSERT_NE(game, nullptr);
+    ASSERT_TRUE(world()) << "the old scene's end left the new battle alone";
+    ASSERT_NE(EventManager::getInstance(), nullptr);
+    frames(3);
+    post<StageDiscountEvent>(4);
+    EXPECT_EQ(textOf(game->getStageLabel()), "4/10");
+}
+
 TEST_F(GameSceneTest, ANewLanguageStoresThePlayingTimeCommitsAndEndsTheGame) {
     ASSERT_NE(start(), nullptr);
     frames(20);
