@@ -13,6 +13,7 @@
 
 #include "config/Settings.h"
 #include "engine/anim/Player.h"
+#include "engine/base/Clock.h"
 #include "engine/base/Director.h"
 #include "engine/input/Input.h"
 #include "engine/scene/Layer.h"
@@ -20,6 +21,7 @@
 #include "game/battle/GoldManager.h"
 #include "game/battle/World.h"
 #include "game/core/Define.h"
+#include "game/core/SaveKeys.h"
 #include "game/core/TimeManager.h"
 #include "game/core/Util.h"
 #include "game/core/events/CurrencyEvents.h"
@@ -262,6 +264,33 @@ TEST_F(IapManagerTest, EachPackCreditsItsDiamondsAndFanfareWhateverListTheStoreR
         EXPECT_EQ(got, expected);
     }
     EXPECT_EQ(save()->getPurchasedNum(productId(8)), 4);
+}
+
+TEST_F(IapManagerTest, TheGameClockStandsStillThroughATwoSecondPurchase) {
+    auto clock = std::make_shared<engine::ManualClock>();
+    engine::setClock(clock);
+    TimeManager* time = TimeManager::getInstance();
+    // A skill's cooldown, a hero's death and the shop's video bonus, each begun 100 s ago.
+    const TimePointType points[] = {1, 14, TIME_POINT_VIDEO_DIAMOND};
+    for (TimePointType point : points) time->setTimePoint(point, engine::nowSeconds() - 100);
+    refreshLikeTheShop();
+
+    buy("diamond1");
+    ASSERT_TRUE(blocked());
+    clock->advanceSeconds(2);
+    complete();
+    ASSERT_EQ(results, std::vector<bool>{true});
+    ASSERT_TRUE(released());
+    for (TimePointType point : points) {
+        EXPECT_DOUBLE_EQ(engine::nowSeconds() - time->getTimePoint(point), 100) << "point " << point;
+        EXPECT_EQ(save()->getTimePoint(SaveKeys::withId(SaveKeys::TIME_POINT_, point)).time_since_epoch(),
+                  std::chrono::seconds(clock->nowNanos() / 1'000'000'000 - 100))
+            << "stored moved forward, point " << point;
+    }
+    frames(10);
+    clock->advanceSeconds(1);
+    EXPECT_DOUBLE_EQ(engine::nowSeconds() - time->getTimePoint(1), 101) << "and runs on after the purchase";
+    engine::setClock(nullptr);
 }
 
 TEST_F(IapManagerTest, AValidationThatSaysNoOrFailsCreditsNothing) {
