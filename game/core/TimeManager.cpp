@@ -74,7 +74,8 @@ void TimeManager::unpause() {
 }
 
 void TimeManager::onFrame(float dt) {
-    if (pauses.empty()) return;
+    // During a purchase its wall time counts, the frames would count it twice.
+    if (pauses.empty() || purchaseStartNanos) return;
     pausedMs += static_cast<int>(dt * 1000.0f);
 }
 

@@ -23,8 +23,8 @@ constexpr TimePointType TIME_POINT_VIDEO_DIAMOND = 35;  // start of the shop's v
 // milliseconds spent paused are added whenever a point is read, and when the last pause ends every
 // point is moved forward by them for good and stored.
 //
-// Paused time is counted by the battle's frames. A purchase pauses the engine's main loop, so no
-// battle frame runs during it: the wall time from its start to its end counts instead.
+// Paused time is counted by the battle's frames, but during a purchase by the wall clock: the
+// purchase pauses the engine's main loop, so no battle frame would count it.
 //
 // It also carries two pieces of shared screen state: whether the back key may act and how many
 // full-screen layers are open.
@@ -62,7 +62,8 @@ public:
     void unpause();
     bool isPaused() const { return !pauses.empty(); }
 
-    // Counts the paused time of one battle frame (dt in seconds) while any pause is active.
+    // Counts the paused time of one battle frame (dt in seconds) while any pause is active, except
+    // while a purchase runs (its wall time counts).
     void onFrame(float dt);
 
     void addFullscreen(engine::Node* layer);

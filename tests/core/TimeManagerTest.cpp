@@ -37,9 +37,12 @@ protected:
         return nextLaunch.getInt64(SaveKeys::withId(SaveKeys::TIME_POINT_, type), SaveKeys::DEFAULT_TIME);
     }
 
-    // Paused time counted over frames of half a second (exactly 500 ms each).
+    // Paused time over frames of half a second (exactly 500 ms each), the wall clock moving with them.
     void pausedFor(double seconds) {
-        for (int frame = 0; frame < static_cast<int>(seconds * 2); ++frame) time->onFrame(0.5f);
+        for (int frame = 0; frame < static_cast<int>(seconds * 2); ++frame) {
+            clock->advanceSeconds(0.5);
+            time->onFrame(0.5f);
+        }
     }
 
     TimeManager* time = nullptr;
@@ -105,13 +108,15 @@ TEST_F(TimePoints, PausesStackAndOnlyTheLastUnpauseMovesThePoints) {
 
 TEST_F(TimePoints, APurchasePauseCountsTheWallTimeFromItsStartToItsEnd) {
     time->setNpcDieTime(1, 5000);  // point 14
-    // A tutorial is open for 3 s of battle frames; a purchase from it runs 2 s of wall time while
-    // no frame runs; the tutorial stays 1 s more.
+    // A tutorial is open for 3 s of battle frames; a purchase from it runs 2 s of wall time, 1.5 s
+    // of them with no frame at all; the tutorial stays 1 s more.
     time->pause(PAUSE_TUTORIAL);
     pausedFor(3);
     time->pause(PAUSE_PURCHASE);
-    clock->advanceSeconds(2);
-    EXPECT_DOUBLE_EQ(time->getNpcDieTime(1), 5005) << "standing still during the purchase as well";
+    clock->advanceSeconds(1.5);
+    EXPECT_DOUBLE_EQ(time->getNpcDieTime(1), 5004.5) << "standing still during the purchase as well";
+    pausedFor(0.5);
+    EXPECT_DOUBLE_EQ(time->getNpcDieTime(1), 5005) << "frames during the purchase count nothing more";
     time->unpause(PAUSE_PURCHASE);
     EXPECT_TRUE(time->isPaused());
     EXPECT_EQ(storedOnDisk(14), 5000);
