@@ -519,6 +519,7 @@ TEST_F(SplashSceneTest, AnOfflineDeviceIsWarnedOnceAndDownloadsAnyway) {
     const auto a = serveZip("a.zip", {{"default/a.txt", "a"}});
     serveCatalog({a});
     activity->setConnectionStatus(0);
+    store()->set(SaveKeys::LANGUAGE_TYPE, 0);  // the warning comes in the saved language: English here
     start();
     ASSERT_TRUE(runUntil([&] { return splash->areArchivesReady(); }));
     EXPECT_EQ(engine::Device::messageBoxes(),
