@@ -12,7 +12,7 @@ class SQLite;
 // A download that brings a new data.db must not write the file under that connection: it calls
 // releaseMasterDatabase first, which closes the connection and empties every model's cache; the
 // next read opens the new file. Records handed out before are gone then, so nobody may hold one
-// across a download (only the splash scene downloads, before any scene that reads records).
+// across a download (only the splash scene downloads, while no scene that holds records runs).
 class Model {
 public:
     virtual ~Model();
