@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
@@ -73,46 +74,61 @@ const ZipEntry* ZipArchive::find(const std::string& name) const {
     return nullptr;
 }
 
-std::optional<std::string> ZipArchive::read(std::uint64_t index, std::string* error) const {
+bool ZipArchive::stream(std::uint64_t index, const Sink& sink, std::string* error) const {
     if (index >= entries_.size()) {
         if (error) *error = path_ + ": no entry " + std::to_string(index);
-        return std::nullopt;
+        return false;
     }
     const ZipEntry& entry = entries_[index];
-    if (entry.isDirectory) return std::string();
+    if (entry.isDirectory) return true;
     zip_file_t* file = zip_fopen_index(handle_->archive, index, 0);
     if (!file) {
         if (error) *error = path_ + ": cannot open \"" + entry.name + "\" (" + zip_strerror(handle_->archive) + ")";
-        return std::nullopt;
+        return false;
     }
-    std::string bytes;
-    // The size comes from the archive itself: reserve no more than a sane amount up front.
-    bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(entry.size, 16u << 20)));
-    char buffer[64 * 1024];
-    bool failed = false;
+    std::vector<char> buffer(kChunkBytes);
+    std::uint64_t total = 0;
+    std::string why;
     for (;;) {
-        const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
+        const zip_int64_t n = zip_fread(file, buffer.data(), buffer.size());
         if (n < 0) {
-            failed = true;
+            why = zip_file_strerror(file);
             break;
         }
         if (n == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
+        // The stated size is all an entry may give: whatever its compressed data unfolds into.
+        if (static_cast<std::uint64_t>(n) > entry.size - total) {
+            why = "size mismatch";
+            break;
+        }
+        total += static_cast<std::uint64_t>(n);
+        if (!sink(buffer.data(), static_cast<std::size_t>(n))) {
+            why = "not taken";
+            break;
+        }
     }
-    std::string why = failed ? zip_file_strerror(file) : "";
     // zip_fclose reports a CRC mismatch of a fully read entry.
-    if (zip_fclose(file) != 0 && !failed) {
-        failed = true;
-        why = "checksum mismatch";
-    }
-    if (!failed && bytes.size() != entry.size) {
-        failed = true;
-        why = "size mismatch";
-    }
-    if (failed) {
+    if (zip_fclose(file) != 0 && why.empty()) why = "checksum mismatch";
+    if (why.empty() && total != entry.size) why = "size mismatch";
+    if (!why.empty()) {
         if (error) *error = path_ + ": cannot read \"" + entry.name + "\" (" + why + ")";
-        return std::nullopt;
+        return false;
     }
+    return true;
+}
+
+std::optional<std::string> ZipArchive::read(std::uint64_t index, std::string* error) const {
+    std::string bytes;
+    if (index < entries_.size())  // the size comes from the archive itself: reserve no more than a sane amount
+        bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(entries_[index].size, 16u << 20)));
+    const bool read = stream(
+        index,
+        [&bytes](const char* chunk, std::size_t length) {
+            bytes.append(chunk, length);
+            return true;
+        },
+        error);
+    if (!read) return std::nullopt;
     return bytes;
 }
 

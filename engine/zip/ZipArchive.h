@@ -1,13 +1,15 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 // Reading zip archives (the asset archives the game downloads), over libzip. An archive is opened
-// from a plain path; its entries are listed in archive order and read whole.
+// from a plain path; its entries are listed in archive order and read whole or streamed in chunks.
 namespace engine {
 
 struct ZipEntry {
@@ -42,6 +44,15 @@ public:
     // (an unknown index, a damaged entry, a checksum mismatch).
     std::optional<std::string> read(std::uint64_t index, std::string* error = nullptr) const;
     std::optional<std::string> read(const std::string& name, std::string* error = nullptr) const;
+
+    // Hands the uncompressed content of an entry to the sink in order, in chunks of at most
+    // kChunkBytes, so that an entry never has to fit in memory. False (with `error`) for an unknown
+    // index, a damaged entry or a checksum mismatch, for content that does not have the entry's
+    // stated size (reading stops as soon as it would pass it, so an entry yields at most its
+    // stated size), or when the sink answers false. A directory yields nothing.
+    using Sink = std::function<bool(const char* bytes, std::size_t length)>;
+    static constexpr std::size_t kChunkBytes = 64 * 1024;
+    bool stream(std::uint64_t index, const Sink& sink, std::string* error = nullptr) const;
 
 private:
     struct Handle;

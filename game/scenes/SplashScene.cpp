@@ -1,14 +1,19 @@
 #include "game/scenes/SplashScene.h"
 
+#include <openssl/evp.h>
 #include <rapidjson/document.h>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "config/Settings.h"
 #include "engine/action/CompositeActions.h"
@@ -30,6 +35,7 @@
 #include "game/core/TextureLoader.h"
 #include "game/core/TimeManager.h"
 #include "game/core/Util.h"
+#include "game/core/models/Model.h"
 #include "game/online/AdfuriManager.h"
 #include "game/online/AnalyticsManager.h"
 #include "game/online/ConnectionWarning.h"
@@ -50,6 +56,14 @@ constexpr float kMusicFadeOut = 0.65f;
 constexpr float kTransitionFadeIn = 0.66f;
 constexpr float kTransitionFadeOut = 0.1f;
 const char* const kTitleMusic = "bgm/E4S02_KvlHonbu_T122_4816_0723";
+// An archive unpacks to at most this many times its own size, and never past the cap: a small
+// archive of zeros could otherwise fill the phone's storage.
+constexpr std::uint64_t kUnpackRatio = 64;
+constexpr std::uint64_t kMaxUnpackedBytes = std::uint64_t{512} << 20;
+// An entry is written to its name + this and renamed over the target once whole.
+const char* const kUnpackingSuffix = ".unpacking";
+// The cached catalog (KvlAPI::fetchCatalog keeps it in the cache folder).
+const char* const kCatalogFile = "catalog.json";
 
 // True when a name taken from outside (a catalog member, an archive entry) stays inside the cache
 // folder it is joined to: not empty, not absolute, no "." or ".." component, no backslash, no NUL.
@@ -65,6 +79,92 @@ bool staysInFolder(const std::string& name) {
         start = end + 1;
     }
     return true;
+}
+
+// The name as the file system resolves it inside the folder it is joined to: empty and "."
+// components dropped ("./save.db" and "save.db" are one file, so are "a//b" and "a/b").
+std::string folded(const std::string& name) {
+    std::string out;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        const std::size_t end = std::min(name.find('/', start), name.size());
+        const std::string part = name.substr(start, end - start);
+        if (!part.empty() && part != ".") {
+            if (!out.empty()) out += '/';
+            out += part;
+        }
+        start = end + 1;
+    }
+    return out;
+}
+
+// True when the folded name is `file` or a path below it (which would need `file` to be a folder).
+bool isOrIsBelow(const std::string& name, const std::string& file) {
+    return name == file ||
+           (name.size() > file.size() && name.compare(0, file.size(), file) == 0 && name[file.size()] == '/');
+}
+
+// The name of a file of the cache folder, given its full path there.
+std::string nameInCache(const std::string& path) { return path.substr(PlatformUtil::getCachePath().size()); }
+std::string masterDatabaseName() { return nameInCache(KvlAPI::getDataDbPath()); }
+
+// The MD5 digest of a file as 32 lower-case hexadecimal characters; "" when it cannot be read.
+std::string md5OfFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "";
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1) return "";
+    std::vector<char> buffer(64 * 1024);
+    while (in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        if (in.gcount() > 0 &&
+            EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(in.gcount())) != 1)
+            return "";
+    }
+    if (in.bad()) return "";
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1) return "";
+    static const char* const hex = "0123456789abcdef";
+    std::string text;
+    for (unsigned int i = 0; i < length; ++i) {
+        text += hex[digest[i] >> 4];
+        text += hex[digest[i] & 0x0F];
+    }
+    return text;
+}
+
+// Writes one entry of the archive to `target` through a temp file beside it: the target holds its
+// old content or the whole new one, never a part.
+bool unpackEntry(const engine::ZipArchive& archive, const engine::ZipEntry& entry, const std::string& target,
+                 std::string* error) {
+    const std::string temp = target + kUnpackingSuffix;
+    bool written = false;
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            *error = "cannot create " + temp;
+            return false;
+        }
+        written = archive.stream(
+            entry.index,
+            [&out](const char* bytes, std::size_t length) {
+                out.write(bytes, static_cast<std::streamsize>(length));
+                return static_cast<bool>(out);
+            },
+            error);
+        out.close();
+        if (written && !out) {
+            *error = "cannot write " + temp;
+            written = false;
+        }
+    }
+    if (written && !engine::FileUtils::getInstance()->renameFile(temp, target)) {
+        *error = "cannot replace " + target;
+        written = false;
+    }
+    if (!written) engine::FileUtils::getInstance()->removeFile(temp);
+    return written;
 }
 
 // The archive's name as a URL path: bytes outside RFC 3986's unreserved set and "/" are
@@ -179,7 +279,10 @@ bool SplashScene::init() {
 }
 
 void SplashScene::onCatalog(const std::string& path) {
-    startDownloadResources(createDownloadQueue(parseCatalog(readCatalog(path))));
+    const std::vector<Zip> list = parseCatalog(readCatalog(path));
+    catalogNames.clear();
+    for (const Zip& zip : list) catalogNames.push_back(zip.name);
+    startDownloadResources(createDownloadQueue(list));
 }
 
 std::string SplashScene::readCatalog(const std::string& path) {
@@ -198,6 +301,11 @@ std::vector<SplashScene::Zip> SplashScene::parseCatalog(const std::string& text)
             engine::log("SplashScene: catalog entry \"%s\" would leave the cache folder; skipped", zip.name.c_str());
             continue;
         }
+        if (isGameFile(zip.name)) {
+            engine::log("SplashScene: catalog entry \"%s\" would overwrite a file of the game; skipped",
+                        zip.name.c_str());
+            continue;
+        }
         const rapidjson::Value& value = member->value;
         if (value.IsObject()) {
             if (auto size = value.FindMember("size"); size != value.MemberEnd()) {
@@ -209,6 +317,16 @@ std::vector<SplashScene::Zip> SplashScene::parseCatalog(const std::string& text)
         list.push_back(std::move(zip));
     }
     return list;
+}
+
+bool SplashScene::isGameFile(const std::string& name) {
+    const std::string file = folded(name);
+    for (const std::string& database :
+         {nameInCache(KvlAPI::getSaveDbPath()), nameInCache(KvlAPI::getRequestQueueDbPath()),
+          masterDatabaseName()}) {
+        if (isOrIsBelow(file, database) || isOrIsBelow(file, database + "-journal")) return true;
+    }
+    return isOrIsBelow(file, kCatalogFile);
 }
 
 bool SplashScene::isPresent(const Zip& zip) {
@@ -300,9 +418,19 @@ void SplashScene::download(const Zip& zip, std::function<void(bool)> done) {
         [self, zip, done](const std::string&) {
             auto scene = self.lock();
             if (!scene) return;
+            // Only the bytes the catalog names are unpacked: anything else failed to download.
+            if (!hasCatalogDigest(zip)) {
+                engine::FileUtils::getInstance()->removeFile(PlatformUtil::getCachePath() + zip.name);
+                done(false);
+                return;
+            }
             (*scene)->doneBytes = addBytes((*scene)->doneBytes, zip.size);
+            const std::int64_t fileBytes =
+                engine::FileUtils::getInstance()->getFileSize(PlatformUtil::getCachePath() + zip.name);
+            const std::uint64_t limit =
+                unpackLimit(static_cast<std::uint64_t>(std::max<std::int64_t>({zip.size, fileBytes, 0})));
             // An archive that does not unpack whole is not marked: it is fetched again.
-            if (!unzip(zip) || !overwriteWithMD5(zip)) {
+            if (!unzip(zip, (*scene)->catalogNames, limit) || !overwriteWithMD5(zip)) {
                 done(false);
                 return;
             }
@@ -321,7 +449,23 @@ void SplashScene::download(const Zip& zip, std::function<void(bool)> done) {
         });
 }
 
-bool SplashScene::unzip(const Zip& zip) {
+bool SplashScene::hasCatalogDigest(const Zip& zip) {
+    const std::string digest = md5OfFile(PlatformUtil::getCachePath() + zip.name);
+    const bool same = !digest.empty() && digest.size() == zip.md5.size() &&
+                      std::equal(digest.begin(), digest.end(), zip.md5.begin(), [](char a, char b) {
+                          return a == std::tolower(static_cast<unsigned char>(b));
+                      });
+    if (!same)
+        engine::log("SplashScene: %s has the digest \"%s\", not the catalog's \"%s\"", zip.name.c_str(),
+                    digest.c_str(), zip.md5.c_str());
+    return same;
+}
+
+std::uint64_t SplashScene::unpackLimit(std::uint64_t archiveBytes) {
+    return archiveBytes > kMaxUnpackedBytes / kUnpackRatio ? kMaxUnpackedBytes : archiveBytes * kUnpackRatio;
+}
+
+bool SplashScene::unzip(const Zip& zip, const std::vector<std::string>& markers, std::uint64_t limit) {
     const std::string folder = PlatformUtil::getCachePath();
     std::string error;
     const auto archive = engine::ZipArchive::open(folder + zip.name, &error);
@@ -329,28 +473,57 @@ bool SplashScene::unzip(const Zip& zip) {
         engine::log("SplashScene: cannot open %s: %s", zip.name.c_str(), error.c_str());
         return false;
     }
-    engine::FileUtils* files = engine::FileUtils::getInstance();
+
+    // The entries to write, and what they come to, before anything is written.
+    const std::string masterDatabase = masterDatabaseName();
+    std::vector<const engine::ZipEntry*> entries;
+    std::uint64_t total = 0;
+    bool holdsMasterDatabase = false;
     for (const engine::ZipEntry& entry : archive->entries()) {
         if (!entry.hasSafeName()) {
             engine::log("SplashScene: %s: entry \"%s\" would leave the cache folder; skipped", zip.name.c_str(),
                         entry.name.c_str());
             continue;
         }
-        if (const std::size_t slash = entry.name.rfind('/'); slash != std::string::npos) {
-            const std::string directory = folder + entry.name.substr(0, slash);
+        const std::string file = folded(entry.name);
+        if (file.empty()) continue;  // "./": the cache folder itself
+        const bool master = file == masterDatabase && !entry.isDirectory;
+        const bool marker = isOrIsBelow(file, folded(zip.name)) ||
+                            std::any_of(markers.begin(), markers.end(),
+                                        [&file](const std::string& name) { return isOrIsBelow(file, folded(name)); });
+        if (marker || (isGameFile(file) && !master)) {
+            engine::log("SplashScene: %s: entry \"%s\" would overwrite a file of the game; skipped", zip.name.c_str(),
+                        entry.name.c_str());
+            continue;
+        }
+        holdsMasterDatabase = holdsMasterDatabase || master;
+        constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+        total = entry.size > most - total ? most : total + entry.size;
+        entries.push_back(&entry);
+    }
+    if (total > limit) {
+        engine::log("SplashScene: %s would unpack to more than %llu bytes; refused", zip.name.c_str(),
+                    static_cast<unsigned long long>(limit));
+        return false;
+    }
+    // The master database is never rewritten under its open connection.
+    if (holdsMasterDatabase) Model::releaseMasterDatabase();
+
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    for (const engine::ZipEntry* entry : entries) {
+        const std::string file = folded(entry->name);
+        const std::size_t slash = entry->isDirectory ? file.size() : file.rfind('/');
+        if (slash != std::string::npos) {
+            const std::string directory = folder + file.substr(0, slash);
             if (!files->isDirectoryExist(directory) && !files->createDirectory(directory)) {
                 engine::log("SplashScene: cannot create %s", directory.c_str());
                 return false;
             }
         }
-        if (entry.isDirectory) continue;
-        const auto bytes = archive->read(entry.index, &error);
-        if (!bytes) {
-            engine::log("SplashScene: %s: cannot read %s: %s", zip.name.c_str(), entry.name.c_str(), error.c_str());
-            return false;
-        }
-        if (!files->writeStringToFile(*bytes, folder + entry.name)) {
-            engine::log("SplashScene: cannot write %s", entry.name.c_str());
+        if (entry->isDirectory) continue;
+        // Each entry gives at most its stated size, so the whole stays within the limit.
+        if (!unpackEntry(*archive, *entry, folder + file, &error)) {
+            engine::log("SplashScene: %s: cannot unpack %s: %s", zip.name.c_str(), entry->name.c_str(), error.c_str());
             return false;
         }
     }

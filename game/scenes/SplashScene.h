@@ -57,9 +57,15 @@ public:
     // The catalog file's bytes (empty when it cannot be read).
     static std::string readCatalog(const std::string& path);
     // One entry per member of the root object, in document order; empty for text that is not a
-    // JSON object. A member whose name would leave the cache folder is left out (logged); a
-    // "size" that is not a non-negative integer reads as 0, an "md5" that is not a text as "".
+    // JSON object. A member whose name would leave the cache folder, or would overwrite one of the
+    // game's own files there (see isGameFile; "data.db" too, which only comes inside an archive), is
+    // left out (logged); a "size" that is not a non-negative integer reads as 0, an "md5" that is
+    // not a text as "".
     static std::vector<Zip> parseCatalog(const std::string& text);
+    // True when a name in the cache folder is one of the files the game keeps there (or a path
+    // below one): "save.db", "request_queue.db", "data.db" and their journals, "catalog.json".
+    // Names are compared as the file system sees them ("./save.db" and "x//y" fold).
+    static bool isGameFile(const std::string& name);
     // True when the marker file of the archive in the cache folder starts with its 32-character md5.
     static bool isPresent(const Zip& zip);
     // The archives that are not present, in catalog order; their sizes are added to totalBytes.
@@ -70,13 +76,24 @@ public:
     // Downloads the queue's archives one after another; done(true) once all are in, done(false) at
     // the first failure.
     void downloadResources(std::deque<Zip> queue, std::function<void(bool)> done);
-    // Fetches one archive from the asset server into the cache folder, unpacks it and writes its
-    // marker; done(false) when the transfer, the unpacking or the marker fails.
+    // Fetches one archive from the asset server into the cache folder, checks it against the
+    // catalog's md5, unpacks it and writes its marker; done(false) when the transfer, the digest,
+    // the unpacking or the marker fails.
     void download(const Zip& zip, std::function<void(bool)> done);
-    // Unpacks the archive at cache folder + name into the cache folder, over what is there. Entries
-    // whose names would leave the folder are skipped (logged). False when the archive cannot be
-    // opened or an entry cannot be read or written.
-    static bool unzip(const Zip& zip);
+    // True when the file at cache folder + name has the catalog's md5 (hexadecimal, either case).
+    static bool hasCatalogDigest(const Zip& zip);
+    // The most an archive of that many bytes may unpack to: 64 times its size, and never more than
+    // 512 MiB.
+    static std::uint64_t unpackLimit(std::uint64_t archiveBytes);
+    // Unpacks the archive at cache folder + name into the cache folder, over what is there, each
+    // entry streamed to a temp file that replaces the target once whole. Entries whose names would
+    // leave the folder, overwrite one of the game's own files (data.db excepted) or a marker (the
+    // archive itself or one of `markers`, the catalog's names) are skipped (logged). An archive
+    // whose entries add up to more than `limit` bytes is refused before anything is written. An
+    // archive holding "data.db" releases the master database first (Model::releaseMasterDatabase).
+    // False when the archive cannot be opened, passes the limit or an entry cannot be read or
+    // written; a failed entry leaves no part of itself behind.
+    static bool unzip(const Zip& zip, const std::vector<std::string>& markers, std::uint64_t limit);
     // Replaces the archive file by its md5 text (the marker). False when it cannot be written.
     static bool overwriteWithMD5(const Zip& zip);
 
@@ -132,6 +149,8 @@ private:
     int downloadRounds = 0;
     bool archivesReady = false;
     std::string chosenScene;
+    // The names of the catalog's archives: their markers are no archive's to overwrite.
+    std::vector<std::string> catalogNames;
     // Lives exactly as long as the scene: the answers of transfers and requests hold it weakly, so
     // an answer that arrives after the scene was replaced does nothing.
     std::shared_ptr<SplashScene*> alive;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <zip.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/zip/ZipArchive.h"
@@ -21,7 +25,38 @@ std::string dataBin() {
     return bytes;
 }
 
-class ZipTest : public kvlma::test::TempDirTest {};
+class ZipTest : public kvlma::test::TempDirTest {
+protected:
+    // A deflated archive of the entries, in order.
+    std::string makeZip(const std::string& name, const std::vector<std::pair<std::string, std::string>>& entries) {
+        const std::string path = (tempPath() / name).string();
+        int code = 0;
+        zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+        EXPECT_NE(archive, nullptr);
+        for (const auto& [entry, bytes] : entries) {
+            zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+            const zip_int64_t index = zip_file_add(archive, entry.c_str(), source, ZIP_FL_ENC_UTF_8);
+            EXPECT_GE(index, 0);
+            zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 9);
+        }
+        EXPECT_EQ(zip_close(archive), 0);
+        return path;
+    }
+};
+
+// Writes a smaller uncompressed size into both headers of the archive's only entry, as an archive
+// that hides how much it unpacks to would.
+void understateSize(const std::string& path, std::uint32_t size) {
+    std::string bytes = readFile(path);
+    const auto patch = [&](const std::string& signature, std::size_t offset) {
+        const auto at = bytes.find(signature);
+        ASSERT_NE(at, std::string::npos);
+        for (int i = 0; i < 4; ++i) bytes[at + offset + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+    };
+    patch(std::string("PK\3\4", 4), 22);
+    patch(std::string("PK\1\2", 4), 24);
+    writeFile(path, bytes);
+}
 
 TEST_F(ZipTest, ListsEntriesInArchiveOrderAndReadsThem) {
     std::string error;
@@ -72,6 +107,53 @@ TEST_F(ZipTest, MissingOrBrokenArchivesGiveErrors) {
     EXPECT_EQ(zip->read("lumaform/ui/readme.txt"), "hello from the archive\n");
     EXPECT_FALSE(zip->read("lumaform/ui/data.bin", &error));
     EXPECT_NE(error.find("cannot read \"lumaform/ui/data.bin\""), std::string::npos) << error;
+}
+
+TEST_F(ZipTest, StreamsAnEntryInBoundedChunksAndNeverPastItsStatedSize) {
+    const std::string zeros(3 * 1024 * 1024 + 17, '\0');
+    std::string error;
+    {
+        const auto zip = ZipArchive::open(makeZip("zeros.zip", {{"zeros.bin", zeros}}), &error);
+        ASSERT_TRUE(zip) << error;
+        std::uint64_t total = 0;
+        std::size_t largest = 0;
+        EXPECT_TRUE(zip->stream(
+            0,
+            [&](const char* bytes, std::size_t length) {
+                total += std::count(bytes, bytes + length, '\0');
+                largest = std::max(largest, length);
+                return true;
+            },
+            &error))
+            << error;
+        EXPECT_EQ(total, zeros.size());
+        EXPECT_LE(largest, ZipArchive::kChunkBytes) << "an entry never has to fit in memory";
+
+        // A sink that takes no more stops the reading.
+        int calls = 0;
+        EXPECT_FALSE(zip->stream(0, [&](const char*, std::size_t) { return ++calls < 2; }, &error));
+        EXPECT_EQ(calls, 2);
+        EXPECT_NE(error.find("cannot read \"zeros.bin\""), std::string::npos) << error;
+    }
+
+    // The archive claims 1000 bytes for its megabytes of zeros: no more than 1000 come out, and the
+    // entry fails (streamed or read whole).
+    const std::string lying = makeZip("lying.zip", {{"zeros.bin", zeros}});
+    understateSize(lying, 1000);
+    const auto zip = ZipArchive::open(lying, &error);
+    ASSERT_TRUE(zip) << error;
+    ASSERT_EQ(zip->entries()[0].size, 1000u);
+    std::uint64_t total = 0;
+    EXPECT_FALSE(zip->stream(
+        0,
+        [&](const char*, std::size_t length) {
+            total += length;
+            return true;
+        },
+        &error));
+    EXPECT_LE(total, 1000u);
+    EXPECT_NE(error.find("size mismatch"), std::string::npos) << error;
+    EXPECT_FALSE(zip->read(0));
 }
 
 TEST(ZipEntryNames, UnsafeNamesAreRecognised) {

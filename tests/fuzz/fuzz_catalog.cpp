@@ -1,6 +1,7 @@
 // The asset catalog as the splash scene reads it: the file read back, parsed into archive records,
 // and the download queue built against the marker files of a scratch cache folder. Every record
-// must name a file inside the cache folder, and parsing must give the same records twice.
+// must name a file inside the cache folder that is none of the game's own files there, and
+// parsing must give the same records twice.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +29,15 @@ bool inside(const std::filesystem::path& folder, const std::string& name) {
     return !relative.empty() && *relative.begin() != ".." && relative != ".";
 }
 
+// The game's own files of the cache folder, which no download may be named after.
+bool isGameFile(const std::filesystem::path& folder, const std::string& name) {
+    const auto first = *(folder / name).lexically_normal().lexically_relative(folder).begin();
+    for (const char* own : {"save.db", "save.db-journal", "request_queue.db", "request_queue.db-journal", "data.db",
+                            "data.db-journal", "catalog.json"})
+        if (first == own) return true;
+    return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -42,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (list.size() != again.size()) std::abort();
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (list[i].name != again[i].name || list[i].size != again[i].size || list[i].md5 != again[i].md5) std::abort();
-        if (!inside(folder, list[i].name) || list[i].size < 0) std::abort();
+        if (!inside(folder, list[i].name) || isGameFile(folder, list[i].name) || list[i].size < 0) std::abort();
     }
 
     // A marker for every other record, so that both sides of the comparison are reached.

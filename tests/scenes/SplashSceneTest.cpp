@@ -18,9 +18,13 @@
 #include "engine/base/UserDefault.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Widget.h"
+#include "game/core/SQLite.h"
 #include "game/core/SaveDataManager.h"
 #include "game/core/SaveKeys.h"
 #include "game/core/SoundManager.h"
+#include "game/core/models/LevelModel.h"
+#include "game/core/models/Model.h"
+#include "game/core/models/NpcModel.h"
 #include "game/online/ConnectionWarning.h"
 #include "game/scenes/FirstBootScene.h"
 #include "game/scenes/GameScene.h"
@@ -42,7 +46,7 @@ using kvlma::test::LogCapture;
 using kvlma::test::writeFile;
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
-// A zip archive with the entries in the given order, stored uncompressed.
+// A zip archive with the entries in the given order (deflated).
 std::string makeZip(const fs::path& path, const Entries& entries) {
     int error = 0;
     zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
@@ -65,6 +69,26 @@ std::string readFile(const fs::path& path) {
     return engine::FileUtils::getInstance()->readFile(path.string()).value_or("<missing>");
 }
 
+// Every file under the folder whose name ends in the suffix.
+std::vector<std::string> filesEndingIn(const fs::path& folder, const std::string& suffix) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.path().string().ends_with(suffix)) found.push_back(entry.path().string());
+    return found;
+}
+
+// Writes a smaller uncompressed size into both headers of the archive's only entry, as an archive
+// that hides how much it unpacks to would.
+void understateSize(const fs::path& path, std::uint32_t size) {
+    std::string bytes = readFile(path);
+    for (const auto& [signature, offset] : {std::pair{std::string("PK\3\4", 4), 22}, {std::string("PK\1\2", 4), 24}}) {
+        const auto at = bytes.find(signature);
+        ASSERT_NE(at, std::string::npos);
+        for (int i = 0; i < 4; ++i) bytes[at + offset + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+    }
+    writeFile(path, bytes);
+}
+
 // A signed-in player whose cache folder is tempPath()/game, the loopback server serving
 // tempPath()/assets as the asset server, and the shipped layouts and loading animation on the
 // search path. No scene runs until start().
@@ -84,6 +108,8 @@ protected:
         kvlma::test::runSceneWithLayer();
         engine::Director::getInstance()->stepFrame(kFrame);
         splash = nullptr;
+        // No model keeps a connection to this test's master database for a later test.
+        Model::releaseMasterDatabase();
         ApiTest::TearDown();
         kvlma::settings::overrideAssetServerUrl("");
         SoundManager::getInstance()->stopBGM();
@@ -346,21 +372,156 @@ TEST_F(SplashSceneTest, AnArchiveThatDoesNotUnpackIsNotMarkedAndIsFetchedAgain) 
     serveCatalog({broken});
     LogCapture log;
     start();
-    ASSERT_TRUE(runUntil([&] { return log.count("retry zip download") >= 1; }));
+    ASSERT_TRUE(runUntil([&] { return log.count("retry zip download") >= 2; }));
+    EXPECT_GE(count(Endpoint::Asset), 2u) << "fetched again";
     EXPECT_NE(readFile(cacheDir() / "a.zip"), broken.md5) << "not marked as present";
     EXPECT_EQ(splash->getState(), SplashScene::WORKING);
 
-    // The server gets it right: the next round unpacks it and marks it with the catalog's digest.
-    serveZip("a.zip", {{"default/a.txt", "a"}});
+    // The server gets it right, archive and catalog: the next start unpacks it and marks it.
+    const auto fixed = serveZip("a.zip", {{"default/a.txt", "a"}});
+    serveCatalog({fixed});
+    start();
     ASSERT_TRUE(runUntil([&] { return splash->areArchivesReady(); }));
     EXPECT_EQ(readFile(cacheDir() / "default/a.txt"), "a");
-    EXPECT_EQ(readFile(cacheDir() / "a.zip"), broken.md5);
+    EXPECT_EQ(readFile(cacheDir() / "a.zip"), fixed.md5);
+}
+
+TEST_F(SplashSceneTest, NoDownloadWritesTheGamesOwnFilesOrTheMarkers) {
+    // The asset server has files under the game's own names, the catalog lists them, and an archive
+    // holds entries of those names and of the markers beside the assets it should bring.
+    const fs::path junk = tempPath() / "junk";
+    writeFile(junk, "these bytes are nobody's save data");
+    std::vector<assets::ArchiveInfo> catalog;
+    for (const char* name : {"save.db", "request_queue.db", "catalog.json", "data.db", "save.db-journal"}) {
+        fs::copy_file(junk, assetDir() / name, fs::copy_options::overwrite_existing);
+        catalog.push_back({name, fs::file_size(junk), assets::md5OfFile(junk)});
+    }
+    const std::string bytes = readFile(junk);
+    const auto b = serveZip("b.zip", {{"default/b.txt", "b"}});
+    const auto a = serveZip("a.zip", {{"save.db", bytes},
+                                      {"./request_queue.db", bytes},
+                                      {"catalog.json", bytes},
+                                      {"request_queue.db-journal", bytes},
+                                      {"data.db/", ""},
+                                      {"b.zip", bytes},
+                                      {"a.zip", bytes},
+                                      {"default/a.txt", "a"}});
+    catalog.push_back(b);
+    catalog.push_back(a);
+    serveCatalog(catalog);
+    const std::string queueBefore = readFile(cacheDir() / "request_queue.db");
+    LogCapture log;
+    start();
+    ASSERT_TRUE(runUntil([&] { return movedOn(); }));
+
+    std::vector<std::string> paths;
+    for (const auto& request : server->requests(Endpoint::Asset)) paths.push_back(request.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"/assets/b.zip", "/assets/a.zip"})) << "the game's names are not fetched";
+    EXPECT_EQ(committedText("token"), store()->getToken()) << "save.db is intact";
+    EXPECT_EQ(readFile(cacheDir() / "request_queue.db"), queueBefore);
+    EXPECT_EQ(readFile(cacheDir() / "catalog.json"), readFile(assetDir() / "catalog.json"));
+    for (const char* journal : {"save.db-journal", "request_queue.db-journal"})
+        EXPECT_NE(readFile(cacheDir() / journal), bytes) << journal;
+    EXPECT_FALSE(fs::exists(cacheDir() / "data.db")) << "neither a file nor a folder";
+    EXPECT_EQ(readFile(cacheDir() / "b.zip"), b.md5) << "another archive's marker stays";
+    EXPECT_EQ(readFile(cacheDir() / "a.zip"), a.md5);
+    EXPECT_EQ(readFile(cacheDir() / "default/a.txt"), "a");
+    EXPECT_EQ(readFile(cacheDir() / "default/b.txt"), "b");
+    for (const char* name : {"save.db", "request_queue.db", "catalog.json", "data.db", "save.db-journal"})
+        EXPECT_TRUE(log.contains("catalog entry \"" + std::string(name) + "\" would overwrite a file of the game"))
+            << name;
+    for (const char* name : {"save.db", "./request_queue.db", "catalog.json", "request_queue.db-journal", "data.db/",
+                             "b.zip", "a.zip"})
+        EXPECT_TRUE(log.contains("entry \"" + std::string(name) + "\" would overwrite a file of the game")) << name;
+}
+
+TEST_F(SplashSceneTest, AnArchiveWhoseBytesAreNotTheCatalogsIsNeitherUnpackedNorMarked) {
+    const auto good = serveZip("a.zip", {{"default/a.txt", "good"}});
+    fs::copy_file(assetDir() / "a.zip", tempPath() / "good.zip");
+    serveCatalog({good});
+    serveZip("a.zip", {{"default/a.txt", "other"}, {"default/more.txt", "more"}});  // what the server has at first
+    LogCapture log;
+    start();
+    ASSERT_TRUE(runUntil([&] { return log.count("retry zip download") == 1; }));
+    EXPECT_TRUE(log.contains("a.zip has the digest"));
+    EXPECT_FALSE(fs::exists(cacheDir() / "default/a.txt"));
+    EXPECT_FALSE(fs::exists(cacheDir() / "default/more.txt"));
+    EXPECT_NE(readFile(cacheDir() / "a.zip"), good.md5) << "not marked as present";
+    EXPECT_EQ(splash->getDoneBytes(), 0) << "a failed download";
+
+    // The catalog's bytes arrive with the next round, a second later.
+    fs::copy_file(tempPath() / "good.zip", assetDir() / "a.zip", fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(runUntil([&] { return splash->areArchivesReady(); }));
+    EXPECT_EQ(splash->getDownloadRounds(), 2);
+    EXPECT_EQ(readFile(cacheDir() / "default/a.txt"), "good");
+    EXPECT_EQ(readFile(cacheDir() / "a.zip"), good.md5);
+}
+
+TEST_F(SplashSceneTest, AnArchiveThatUnpacksToFarMoreThanItsSizeIsRefusedWithNothingWritten) {
+    // Eight megabytes of zeros deflate to a few kilobytes: far past 64 times the archive's size.
+    const std::string zeros(8u << 20, '\0');
+    const auto bomb = serveZip("a.zip", {{"default/first.txt", "first"}, {"default/zeros.bin", zeros}});
+    ASSERT_LT(bomb.size * 64, zeros.size());
+    serveCatalog({bomb});
+    LogCapture log;
+    start();
+    ASSERT_TRUE(runUntil([&] { return log.count("retry zip download") == 1; }));
+    EXPECT_TRUE(log.contains("a.zip would unpack to more than " + std::to_string(SplashScene::unpackLimit(bomb.size))));
+    EXPECT_FALSE(fs::exists(cacheDir() / "default")) << "nothing of it is written";
+    EXPECT_TRUE(filesEndingIn(cacheDir(), ".unpacking").empty());
+    EXPECT_NE(readFile(cacheDir() / "a.zip"), bomb.md5) << "not marked as present";
+    EXPECT_FALSE(splash->areArchivesReady());
+}
+
+TEST_F(SplashSceneTest, AnArchiveReplacingTheMasterDatabaseIsReadThroughFreshModels) {
+    const fs::path built = fs::path(KVLMA_BINARY_DIR) / "masterdata" / "data.db";
+    fs::copy_file(built, cacheDir() / "data.db");
+    // The new master data: every hero's resource and every level's row changed.
+    const fs::path changed = tempPath() / "changed.db";
+    fs::copy_file(built, changed);
+    {
+        SQLite db(changed.string(), kvlma::settings::masterDbKey());
+        db.prepare("UPDATE Npcs SET resource = 'new/' || resource")->exec();
+        db.prepare("UPDATE levels SET reset_relic = reset_relic + 1000")->exec();
+    }
+    const std::string resource = NpcModel::getInstance()->get(1)->resource;
+    const int relic = LevelModel::getInstance()->get(1)->reset_relic;
+    const auto data = serveZip("data.zip", {{"data.db", readFile(changed)}});
+    serveCatalog({data});
+    start();
+    ASSERT_TRUE(runUntil([&] { return splash->areArchivesReady(); }));
+    EXPECT_EQ(readFile(cacheDir() / "data.db"), readFile(changed));
+
+    EXPECT_EQ(NpcModel::getInstance()->get(1)->resource, "new/" + resource) << "a hero read before";
+    EXPECT_EQ(NpcModel::getInstance()->get(2)->resource.rfind("new/", 0), 0u) << "a hero not read before";
+    EXPECT_EQ(LevelModel::getInstance()->get(1)->reset_relic, relic + 1000);
+    ASSERT_NE(LevelModel::getInstance()->get(250), nullptr);
+    EXPECT_GE(LevelModel::getInstance()->get(250)->reset_relic, 1000);
+    ASSERT_TRUE(runUntil([&] { return movedOn(); }));
+}
+
+TEST(SplashSceneUnzip, AnEntryLongerThanItClaimsLeavesTheOldFileAndNoPart) {
+    kvlma::test::TempDir dir;
+    engine::FileUtils::getInstance()->setWritablePath(dir.withSlash());
+    writeFile(dir.path() / "default/old.txt", "stale");
+    makeZip(dir.path() / "a.zip", {{"default/old.txt", std::string(100000, 'x')}});
+    understateSize(dir.path() / "a.zip", 10);
+    LogCapture log;
+    EXPECT_FALSE(SplashScene::unzip({"a.zip", 1000, ""}, {"a.zip"}, SplashScene::unpackLimit(1000)));
+    EXPECT_TRUE(log.contains("cannot unpack default/old.txt"));
+    EXPECT_EQ(readFile(dir.path() / "default/old.txt"), "stale");
+    EXPECT_TRUE(filesEndingIn(dir.path(), ".unpacking").empty());
+
+    // The limit: 64 times the archive, never past 512 MiB.
+    EXPECT_EQ(SplashScene::unpackLimit(1000), 64000u);
+    EXPECT_EQ(SplashScene::unpackLimit(std::uint64_t{1} << 40), std::uint64_t{512} << 20);
 }
 
 TEST_F(SplashSceneTest, AnOfflineDeviceIsWarnedOnceAndDownloadsAnyway) {
     const auto a = serveZip("a.zip", {{"default/a.txt", "a"}});
     serveCatalog({a});
     activity->setConnectionStatus(0);
+    store()->set(SaveKeys::LANGUAGE_TYPE, 0);  // the warning comes in the saved language: English here
     start();
     ASSERT_TRUE(runUntil([&] { return splash->areArchivesReady(); }));
     EXPECT_EQ(engine::Device::messageBoxes(),
@@ -452,7 +613,10 @@ INSTANTIATE_TEST_SUITE_P(
         CatalogCase{R"({"a.zip":{"size":"9","md5":5},"b.zip":3,"c.zip":{"size":-1},"d.zip":{"size":1.5}})",
                     {{"a.zip", 0, ""}, {"b.zip", 0, ""}, {"c.zip", 0, ""}, {"d.zip", 0, ""}}},
         CatalogCase{R"({"../save.db":{},"/etc/x":{},"a/../../b":{},"a\\b":{},"":{},"dir/":{},"ok/a.zip":{"size":2}})",
-                    {{"ok/a.zip", 2, ""}}}));
+                    {{"ok/a.zip", 2, ""}}},
+        CatalogCase{R"({"save.db":{},"request_queue.db":{},"catalog.json":{},"data.db":{},"save.db-journal":{},)"
+                    R"("data.db-journal":{},"save.db//x.zip":{},"catalog.json/a.zip":{},"save.dbx":{"size":4}})",
+                    {{"save.dbx", 4, ""}}}));
 
 TEST(SplashSceneMarker, CountsAnArchiveAsPresentOnlyWhenItsFirst32BytesAreTheDigest) {
     kvlma::test::TempDir dir;

@@ -20,5 +20,6 @@ public:
 
 private:
     AchievementModel() = default;
+    void dropCache() override { cache.clear(); }
     std::map<int, AchievementEntity> cache;
 };

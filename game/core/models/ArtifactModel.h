@@ -20,5 +20,6 @@ public:
 
 private:
     ArtifactModel() = default;
+    void dropCache() override { cache.clear(); }
     std::map<int, ArtifactEntity> cache;
 };

@@ -16,5 +16,6 @@ public:
 
 private:
     BulletModel() = default;
+    void dropCache() override { cache.clear(); }
     std::map<int, BulletEntity> cache;
 };

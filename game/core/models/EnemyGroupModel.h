@@ -18,5 +18,6 @@ public:
 
 private:
     EnemyGroupModel() = default;
+    void dropCache() override { cache.clear(); }
     std::map<int, EnemyGroupEntity> cache;
 };

@@ -22,6 +22,10 @@ public:
 
 private:
     EnemyModel();
+    void dropCache() override {
+        cache.clear();
+        databaseCache.clear();
+    }
     std::map<int, EnemyEntity> cache;
     std::map<int, DbEnemyEntity> databaseCache;
 };

@@ -20,5 +20,6 @@ public:
 
 private:
     LevelModel() = default;
+    void dropCache() override { cache.clear(); }
     std::unordered_map<int, LevelEntity> cache;
 };

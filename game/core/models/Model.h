@@ -8,6 +8,11 @@ class SQLite;
 // data.db on demand and keeps every record it has read for the rest of the run, handing callers the
 // address of the cached record. All models share the one connection that SQLiteManager keeps for the
 // file, opened with the build's master-database key.
+//
+// A download that brings a new data.db must not write the file under that connection: it calls
+// releaseMasterDatabase first, which closes the connection and empties every model's cache; the
+// next read opens the new file. Records handed out before are gone then, so nobody may hold one
+// across a download (only the splash scene downloads, while no scene that holds records runs).
 class Model {
 public:
     virtual ~Model();
@@ -18,12 +23,30 @@ public:
     // "_en" English, "_tw" Traditional Chinese, "_cn" Simplified Chinese.
     static std::string suffixForLanguage(int languageIndex);
 
+    // Closes the master database's connection and drops the cache of every model that exists.
+    static void releaseMasterDatabase();
+
 protected:
-    // Opens (or shares) the master database (KvlAPI::getDataDbPath) and fixes the language suffix from the saved
-    // language. Throws SQLiteError when data.db does not exist: the master data is unpacked from the downloaded
+    // The master database's shared connection, opened on first use after a release. Opening throws
+    // SQLiteError when data.db does not exist: the master data is unpacked from the downloaded
     // archives and is never created here, so an absent file must not turn into an empty database.
+    class Connection {
+    public:
+        SQLite* operator->() { return get(); }
+        SQLite* get();
+        void forget() { db = nullptr; }
+
+    private:
+        SQLite* db = nullptr;
+    };
+
+    // Opens (or shares) the master database (KvlAPI::getDataDbPath) and fixes the language suffix from the saved
+    // language. Throws SQLiteError when data.db does not exist.
     Model();
 
-    SQLite* sqlite = nullptr;
+    // Forgets every record read so far (the master database is about to change).
+    virtual void dropCache() = 0;
+
+    Connection sqlite;
     std::string languageSuffix;
 };

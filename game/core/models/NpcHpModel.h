@@ -16,5 +16,6 @@ public:
 
 private:
     NpcHpModel() = default;
+    void dropCache() override { cache.clear(); }
     std::unordered_map<int, NpcHpEntity> cache;
 };

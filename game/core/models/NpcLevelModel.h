@@ -16,5 +16,6 @@ public:
 
 private:
     NpcLevelModel() = default;
+    void dropCache() override { cache.clear(); }
     std::unordered_map<int, NpcLevelEntity> cache;
 };

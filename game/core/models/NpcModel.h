@@ -23,6 +23,10 @@ public:
 
 private:
     NpcModel() = default;
+    void dropCache() override {
+        cache.clear();
+        nextIdCache.clear();
+    }
     std::unordered_map<int, NpcEntity> cache;
     std::unordered_map<int, int> nextIdCache;
 };

@@ -20,6 +20,7 @@ public:
 
 private:
     NpcSkillModel() = default;
+    void dropCache() override { cache.clear(); }
     const std::vector<NpcSkillEntity>& skillsOf(int npc_id);
     std::unordered_map<int, std::vector<NpcSkillEntity>> cache;
 };

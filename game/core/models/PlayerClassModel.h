@@ -17,5 +17,6 @@ public:
 
 private:
     PlayerClassModel() = default;
+    void dropCache() override { cache.clear(); }
     std::map<int, PlayerClassEntity> cache;
 };

@@ -16,5 +16,6 @@ public:
 
 private:
     PlayerModel() = default;
+    void dropCache() override { cache.clear(); }
     std::unordered_map<int, PlayerEntity> cache;
 };

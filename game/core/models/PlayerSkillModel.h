@@ -21,5 +21,6 @@ public:
 
 private:
     PlayerSkillModel() = default;
+    void dropCache() override { cache.clear(); }
     std::unordered_map<int, PlayerSkillEntity> cache;
 };

@@ -2,7 +2,9 @@
 
 #include "game/core/SQLite.h"
 
-SoundModel::SoundModel() {
+SoundModel::SoundModel() { load(); }
+
+void SoundModel::load() {
     auto stmt = sqlite->prepare("SELECT * FROM sounds");
     while (stmt->exec()) {
         SoundEntity e;
@@ -11,9 +13,11 @@ SoundModel::SoundModel() {
         // A name listed twice keeps its last row.
         cache[e.name] = e;
     }
+    loaded = true;
 }
 
-const SoundEntity* SoundModel::get(const std::string& name) const {
+const SoundEntity* SoundModel::get(const std::string& name) {
+    if (!loaded) load();
     const auto it = cache.find(name);
     return it == cache.end() ? nullptr : &it->second;
 }

@@ -16,5 +16,6 @@ public:
 
 private:
     TutorialModel() = default;
+    void dropCache() override { cache.clear(); }
     std::map<int, TutorialEntity> cache;
 };

@@ -21,5 +21,6 @@ public:
 
 private:
     VirtualItemModel() = default;
+    void dropCache() override { cache.clear(); }
     std::map<int, VirtualItemEntity> cache;
 };

@@ -23,5 +23,6 @@ public:
 
 private:
     WorldModel() = default;
+    void dropCache() override { cache.clear(); }
     std::map<int, WorldEntity> cache;
 };
