@@ -197,8 +197,9 @@ void dumpRows(Connection& db, std::ostream& out) {
             others.push_back(text(s, 2));
     });
     out << "BEGIN TRANSACTION;\n";
-    for (const auto& [name, sql] : tables) {
-        out << sql << ";\n";
+    for (const auto& table : tables) {
+        const std::string& name = table.first;  // a plain name: lambdas cannot capture bindings in clang 14
+        out << table.second << ";\n";
         db.query("SELECT * FROM " + quoteIdentifier(name), [&](sqlite3_stmt* s) {
             out << "INSERT INTO " << quoteIdentifier(name) << " VALUES(";
             for (int i = 0; i < sqlite3_column_count(s); ++i) out << (i ? "," : "") << literal(s, i);
