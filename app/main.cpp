@@ -5,20 +5,21 @@
 #include <string>
 #include <vector>
 
-#include "app/BattleOptions.h"
-#include "app/BattleRunner.h"
+#include "app/GameRunner.h"
+#include "app/RunOptions.h"
 #include "config/Settings.h"
 
 namespace {
 
 void printUsage() {
     std::printf(
-        "usage: kvlma [--settings] [--version] [--game-server URL] [--asset-server URL]\n"
-        "       kvlma battle [options]   play the battle headless (kvlma battle --help)\n"
+        "usage: kvlma [play] [options]     play the whole game headless from its first launch\n"
+        "                                  (kvlma play --help lists the options)\n"
+        "       kvlma battle [options]     the same from a save that starts at the battle screen\n"
+        "       kvlma --settings | --version\n"
         "  --settings          print every build setting (keys masked) and exit\n"
         "  --version           print the version and exit\n"
-        "  --game-server URL   talk to this game server instead of the built-in address\n"
-        "  --asset-server URL  download assets from this server instead of the built-in address\n");
+        "A bare kvlma plays as kvlma play does.\n");
 }
 
 void printSettings() {
@@ -26,21 +27,22 @@ void printSettings() {
         std::printf("%-30s %s\n", entry.name.c_str(), entry.value.c_str());
 }
 
-// `kvlma battle ...`: the battle, headless, with the scripted player.
-int battle(const std::vector<std::string>& args) {
-    const BattleOptionsResult parsed = parseBattleOptions(args);
+// `kvlma play ...` and `kvlma battle ...`: the application, headless, with the scripted player.
+int runGame(RunMode mode, const std::vector<std::string>& args) {
+    const RunOptionsResult parsed = parseRunOptions(mode, args);
+    const char* name = modeName(mode);
     if (!parsed.ok()) {
-        std::fprintf(stderr, "kvlma battle: %s\n(kvlma battle --help lists the options)\n", parsed.error.c_str());
+        std::fprintf(stderr, "kvlma %s: %s\n(kvlma %s --help lists the options)\n", name, parsed.error.c_str(), name);
         return 2;
     }
     if (parsed.options.help) {
-        std::printf("%s", battleUsage().c_str());
+        std::printf("%s", runUsage(mode).c_str());
         return 0;
     }
-    BattleRunner runner(parsed.options);
+    GameRunner runner(parsed.options);
     std::string error;
     if (!runner.start(error)) {
-        std::fprintf(stderr, "kvlma battle: %s\n", error.c_str());
+        std::fprintf(stderr, "kvlma %s: %s\n", name, error.c_str());
         return 1;
     }
     return runner.run(std::cout);
@@ -49,42 +51,26 @@ int battle(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 2 && std::strcmp(argv[1], "battle") == 0)
-        return battle(std::vector<std::string>(argv + 2, argv + argc));
-    bool showSettings = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&](const char* flag) -> std::string {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "kvlma: %s needs a value\n", flag);
-                std::exit(2);
-            }
-            return argv[++i];
-        };
-        if (arg == "--settings") {
-            showSettings = true;
-        } else if (arg == "--version") {
-            std::printf("kvlma %s\n", kvlma::settings::version().c_str());
-            return 0;
-        } else if (arg == "--game-server") {
-            kvlma::settings::overrideGameServerUrl(value("--game-server"));
-        } else if (arg == "--asset-server") {
-            kvlma::settings::overrideAssetServerUrl(value("--asset-server"));
-        } else if (arg == "--help" || arg == "-h") {
-            printUsage();
-            return 0;
-        } else {
-            std::fprintf(stderr, "kvlma: unknown argument '%s'\n", arg.c_str());
-            printUsage();
-            return 2;
-        }
-    }
-
-    std::printf("kvlma %s\n", kvlma::settings::version().c_str());
-    if (showSettings) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "battle") return runGame(RunMode::Battle, {args.begin() + 1, args.end()});
+    if (!args.empty() && args[0] == "play") return runGame(RunMode::Play, {args.begin() + 1, args.end()});
+    if (args.empty()) return runGame(RunMode::Play, {});
+    if (args.size() == 1 && (args[0] == "--settings")) {
+        std::printf("kvlma %s\n", kvlma::settings::version().c_str());
         printSettings();
         return 0;
     }
-    printSettings();
-    return 0;
+    if (args.size() == 1 && args[0] == "--version") {
+        std::printf("kvlma %s\n", kvlma::settings::version().c_str());
+        return 0;
+    }
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        printUsage();
+        return 0;
+    }
+    // Options without a mode are the play mode's.
+    if (args[0].starts_with("--")) return runGame(RunMode::Play, args);
+    std::fprintf(stderr, "kvlma: unknown mode '%s'\n", args[0].c_str());
+    printUsage();
+    return 2;
 }

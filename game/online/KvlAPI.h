@@ -105,6 +105,8 @@ public:
     static void getRankingIdsForReward(FlagCallback callback);
     static void getRankingResult(TextCallback callback);
     static void postRewardWithRankingId(TextCallback callback);
+    // Claims the reward of that event (nothing for id 0).
+    static void postRewardWithRankingId(int rankingId, TextCallback callback);
     static void joinRanking(int rankingId, TextCallback callback);
     static void sendRankingScore(int score, bool insert);
     static bool initRankingScore();

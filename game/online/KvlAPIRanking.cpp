@@ -1,7 +1,5 @@
 // Ranking events: the current event and the player's entry, joining, the score, the finished events
 // that still owe a reward, an event's result and the reward claim.
-#include <algorithm>
-
 #include "game/core/SaveDataManager.h"
 #include "game/online/ApiAnswer.h"
 #include "game/online/KvlAPI.h"
@@ -76,11 +74,15 @@ void KvlAPI::getRankingResult(TextCallback callback) {
 }
 
 void KvlAPI::postRewardWithRankingId(TextCallback callback) {
+    if (rankingIdsForReward.empty()) return;
+    postRewardWithRankingId(rankingIdsForReward.front(), std::move(callback));
+}
+
+void KvlAPI::postRewardWithRankingId(int rankingId, TextCallback callback) {
     const std::string token = getToken();
-    if (token.empty() || rankingIdsForReward.empty()) return;
+    if (token.empty() || rankingId == 0) return;
     send(
-        mlt::Http::POST, "api/ranking/reward", tokenQuery(token),
-        {{"ranking_id", std::to_string(rankingIdsForReward.front())}}, {},
+        mlt::Http::POST, "api/ranking/reward", tokenQuery(token), {{"ranking_id", std::to_string(rankingId)}}, {},
         [callback](const std::string& body) {
             // The list stays as it is until the next poll of getRankingIdsForReward.
             if (ApiAnswer(body).isOk() && callback) callback(body);

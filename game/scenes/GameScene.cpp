@@ -183,6 +183,9 @@ bool GameScene::init() {
     time->unpause();
     time->backKeyAllowed = true;
     for (Plist plist : {Plist::PARTS, Plist::PARTS_SPECIAL, Plist::MISSION}) Util::addSpriteFrame(plist);
+    // The thumbnails the menus, the dialogs and the hero skill information show over the battle.
+    for (Plist plist : {Plist::PLAYER_THUMB, Plist::HERO_THUMB, Plist::ARTIFACTS_THUMB, Plist::KVL_THUMB})
+        Util::addSpriteFrame(plist);
 
     const engine::Size visible = engine::Director::getInstance()->getVisibleSize();
     background = engine::Sprite::create();

@@ -86,6 +86,12 @@ public:
     NumberingUI* getVideoRewardLabel() const { return videoRewardLabel; }
     int getBossLoopSeId() const { return bossLoopSeId; }
 
+    // The frame's one deferred UI action: runs the front action of the world's queue, unless a
+    // full-screen layer is open or a pause is active. At most one per call; an action queued
+    // meanwhile waits for a later frame. Only the battle screen's frame (and tests standing in for
+    // it) take from the queue.
+    static void runDeferredUiAction(World& world);
+
     // The percent of the group's HP left (0 for a group whose full HP sums to 0) and the HP left.
     struct GroupHp {
         int percent = 0;
@@ -125,9 +131,6 @@ private:
 
     // Frame duties.
     void refreshDamageLabels();
-    // Runs the front action of the world's deferred UI-action queue, unless a full-screen layer is
-    // open or a pause is active. At most one per call; an action queued meanwhile waits.
-    static void runDeferredUiAction(World& world);
 
     void onRankingButton();
     void openSetting();

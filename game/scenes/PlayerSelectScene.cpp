@@ -56,6 +56,8 @@ engine::Scene* PlayerSelectScene::createScene() {
 
 PlayerSelectScene* PlayerSelectScene::create() { return engine::createAndInit<PlayerSelectScene>(); }
 
+void PlayerSelectScene::update(float) { Util::updateNow(); }
+
 bool PlayerSelectScene::init() {
     if (!SceneBaseLayer::init()) return false;
     TimeManager::getInstance()->backKeyAllowed = true;
@@ -113,6 +115,7 @@ bool PlayerSelectScene::init() {
         onTouchedSelectBtn();
         SoundManager::playOn();
     });
+    scheduleUpdate();
     return true;
 }
 

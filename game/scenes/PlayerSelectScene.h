@@ -19,6 +19,8 @@ public:
     static PlayerSelectScene* create();
 
     bool init() override;
+    // Keeps the cached clock current (a move to the background stores the true time).
+    void update(float dt) override;
 
     // The class button's "select_btn_text_0" shows the class's name.
     static void setBtnText(engine::Node* button, int classId);

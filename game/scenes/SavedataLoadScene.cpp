@@ -17,6 +17,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/TextField.h"
 #include "engine/ui/Widget.h"
+#include "game/core/Util.h"
 #include "game/core/EventManager.h"
 #include "game/core/events/SavedataEvents.h"
 #include "game/online/KvlAPI.h"
@@ -199,6 +200,7 @@ bool SavedataLoadScene::init() {
 }
 
 void SavedataLoadScene::update(float) {
+    Util::updateNow();
     if (restored) start();
 }
 

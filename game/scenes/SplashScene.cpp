@@ -365,6 +365,7 @@ bool SplashScene::overwriteWithMD5(const Zip& zip) {
 }
 
 void SplashScene::update(float dt) {
+    Util::updateNow();
     SoundManager::getInstance()->update(dt);
     elapsed += dt;
 

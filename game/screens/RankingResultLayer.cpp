@@ -83,6 +83,9 @@ bool RankingResultLayer::init() {
     Util::blockRaycast(this);
 
     std::weak_ptr<bool> alive = open;
+    // The event whose result this screen shows: its reward is the one claimed, whatever the pending
+    // list holds by the time of the tap.
+    if (!KvlAPI::rankingIdsForReward.empty()) rankingId = KvlAPI::rankingIdsForReward.front();
     KvlAPI::getRankingResult([this, alive](const std::string& body) {
         if (alive.expired() || body.empty()) return;
         resultJson = body;
@@ -149,7 +152,7 @@ void RankingResultLayer::buildResult() {
         rewardButton->addTouchEventListener([this, alive](engine::Ref*, Touch type) {
             if (!RankingRows::isTapEnd(scrollView, rewardButton, type)) return;
             // Every tap asks again: a claim whose answer was lost can be repeated.
-            KvlAPI::postRewardWithRankingId([this, alive](const std::string& body) {
+            KvlAPI::postRewardWithRankingId(rankingId, [this, alive](const std::string& body) {
                 if (alive.expired()) return;
                 rewardJson = body;
                 rewardArrived = true;

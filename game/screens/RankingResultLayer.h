@@ -42,6 +42,7 @@ private:
     void buildResult();
     void removeNameHandler();
 
+    int rankingId = 0;  // the event shown, taken when the screen opened; 0 none
     bool resultArrived = false;
     bool rewardArrived = false;
     bool resultShown = false;

@@ -17,11 +17,13 @@ struct RunResult {
 };
 
 // Runs the built kvlma with the arguments (shell words) in the folder, its output caught in files.
+// The servers the test environment names (a closed port) are dropped: the runner serves its own.
 inline RunResult runKvlma(const std::string& arguments, const std::filesystem::path& folder) {
     const std::filesystem::path out = folder / "stdout.txt";
     const std::filesystem::path err = folder / "stderr.txt";
     const std::string command =
-        std::string("'") + KVLMA_EXECUTABLE + "' " + arguments + " >'" + out.string() + "' 2>'" + err.string() + "'";
+        std::string("cd '") + folder.string() + "' && env -u KVLMA_GAME_SERVER -u KVLMA_ASSET_SERVER '" +
+        KVLMA_EXECUTABLE + "' " + arguments + " >'" + out.string() + "' 2>'" + err.string() + "'";
     const int status = std::system(command.c_str());
     RunResult result;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

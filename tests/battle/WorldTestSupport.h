@@ -14,6 +14,7 @@
 #include "engine/scene/Layer.h"
 #include "game/battle/Manager.h"
 #include "game/battle/World.h"
+#include "game/scenes/GameScene.h"
 #include "game/battle/WorldEnemies.h"
 #include "game/battle/WorldStateMachine.h"
 #include "game/core/Define.h"
@@ -218,12 +219,7 @@ protected:
     void frame(float dt = kvlma::test::kFrame) {
         if (world) {
             world->onFrame(dt);
-            TimeManager* time = TimeManager::getInstance();
-            if (!world->uiActionQueue.empty() && !time->isFullScreen() && !time->isPaused()) {
-                std::function<void()> action = std::move(world->uiActionQueue.front());
-                world->uiActionQueue.pop_front();
-                if (action) action();
-            }
+            GameScene::runDeferredUiAction(*world);
         }
         engine::Director::getInstance()->stepFrame(dt);
     }

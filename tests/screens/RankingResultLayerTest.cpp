@@ -126,6 +126,20 @@ TEST_F(RankingResultLayerTest, TheResultOfTheFirstPendingEventIsShownAndItsRewar
     EXPECT_FALSE(TimeManager::getInstance()->isFullScreen());
 }
 
+// A poll that changes the pending list while the screen is open does not change which reward the
+// tap claims: the one of the event on screen.
+TEST_F(RankingResultLayerTest, TheClaimIsForTheEventOnScreenWhateverThePendingListHoldsAtTheTap) {
+    finishedEvents();
+    RankingResultLayer* screen = open();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(frameUntil([&] { return screen->isResultShown(); }));
+    KvlAPI::rankingIdsForReward = {9};  // a later poll: event 4 claimed on another device
+    scenetest::tapOn(screen->getRewardButton());
+    settle();
+    ASSERT_EQ(count(Endpoint::RankingReward), 1u);
+    EXPECT_EQ(only(Endpoint::RankingReward).form, (apitest::Pairs{{"ranking_id", "4"}}));
+}
+
 TEST_F(RankingResultLayerTest, OnlyDiamondsAndRelicsAreCreditedAndTheDialogShowsWhatWas) {
     struct Case {
         const char* data;

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "app/BattleOptions.h"
+#include "app/RunOptions.h"
 #include "tests/app/RunnerTestSupport.h"
 
 namespace {
 
-TEST(BattleOptionsTest, GameTimeRateSeedAndFoldersAreRead) {
+TEST(RunOptionsTest, GameTimeRateSeedAndFoldersAreRead) {
     struct Case {
         std::vector<std::string> args;
         long long frames;
@@ -24,7 +24,7 @@ TEST(BattleOptionsTest, GameTimeRateSeedAndFoldersAreRead) {
         {{"--taps-per-second", "0", "--seed", "0"}, 5 * 60 * 30, 0.0, 0},
     };
     for (const Case& c : cases) {
-        const BattleOptionsResult parsed = parseBattleOptions(c.args);
+        const RunOptionsResult parsed = parseRunOptions(RunMode::Play, c.args);
         ASSERT_TRUE(parsed.ok()) << parsed.error;
         EXPECT_EQ(parsed.options.frames, c.frames) << testing::PrintToString(c.args);
         EXPECT_EQ(parsed.options.tapsPerSecond, c.taps);
@@ -33,12 +33,15 @@ TEST(BattleOptionsTest, GameTimeRateSeedAndFoldersAreRead) {
             EXPECT_EQ(*parsed.options.seed, static_cast<std::uint32_t>(c.seed));
         }
     }
-    const BattleOptionsResult folders = parseBattleOptions(
-        {"--save-dir", "s", "--master-db", "m.db", "--assets", "a", "--dump", "d.txt", "--realtime", "--verbose"});
+    const RunOptionsResult folders =
+        parseRunOptions(RunMode::Battle, {"--save-dir", "s", "--archives", "a", "--dump", "d.txt", "--realtime",
+                                          "--verbose", "--game-server", "http://g/", "--asset-server", "http://a/"});
     ASSERT_TRUE(folders.ok());
+    EXPECT_EQ(folders.options.mode, RunMode::Battle);
     EXPECT_EQ(folders.options.saveDir, "s");
-    EXPECT_EQ(folders.options.masterDb, "m.db");
-    EXPECT_EQ(folders.options.assetDir, "a");
+    EXPECT_EQ(folders.options.archiveDir, "a");
+    EXPECT_EQ(folders.options.gameServer, "http://g/");
+    EXPECT_EQ(folders.options.assetServer, "http://a/");
     EXPECT_EQ(folders.options.dumpFile, "d.txt");
     EXPECT_TRUE(folders.options.realtime);
     EXPECT_TRUE(folders.options.verbose);
@@ -46,7 +49,7 @@ TEST(BattleOptionsTest, GameTimeRateSeedAndFoldersAreRead) {
 
 // Every faulty command line ends the runner with exit code 2 and one line that says what is wrong,
 // before anything is set up.
-TEST(BattleOptionsTest, BadNumbersAndUnknownFlagsExitWithCode2AndAClearMessage) {
+TEST(RunOptionsTest, BadNumbersAndUnknownFlagsExitWithCode2AndAClearMessage) {
     struct Case {
         std::string args;
         std::string message;
@@ -75,14 +78,16 @@ TEST(BattleOptionsTest, BadNumbersAndUnknownFlagsExitWithCode2AndAClearMessage) 
     }
 }
 
-TEST(BattleOptionsTest, HelpNamesTheOptionsAndWhereTheMasterDataComesFrom) {
+TEST(RunOptionsTest, HelpNamesTheOptionsAndWhereTheArchivesComeFrom) {
     kvlma::test::TempDir folder;
-    const apptest::RunResult run = apptest::runKvlma("battle --help", folder.path());
-    EXPECT_EQ(run.exitCode, 0);
-    for (const std::string flag : {"--minutes", "--seconds", "--taps-per-second", "--seed", "--realtime", "--save-dir",
-                                   "--master-db", "--assets", "--dump"})
-        EXPECT_NE(run.out.find(flag), std::string::npos) << flag;
-    EXPECT_NE(run.out.find(builtMasterDbPath()), std::string::npos);
+    for (const char* mode : {"play", "battle"}) {
+        const apptest::RunResult run = apptest::runKvlma(std::string(mode) + " --help", folder.path());
+        EXPECT_EQ(run.exitCode, 0);
+        for (const std::string flag : {"--minutes", "--seconds", "--taps-per-second", "--seed", "--realtime",
+                                       "--save-dir", "--archives", "--dump", "--game-server", "--asset-server"})
+            EXPECT_NE(run.out.find(flag), std::string::npos) << mode << " " << flag;
+        EXPECT_NE(run.out.find(builtArchiveDir()), std::string::npos);
+    }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "app/BattleOptions.h"
+#include "app/RunOptions.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -28,13 +28,15 @@ std::optional<std::uint32_t> readSeed(const std::string& text) {
 
 }  // namespace
 
-std::string builtMasterDbPath() { return KVLMA_BUILT_MASTER_DB; }
-std::string builtAssetDir() { return KVLMA_BUILT_ASSET_CACHE; }
+std::string builtArchiveDir() { return KVLMA_BUILT_ASSET_ARCHIVES; }
 std::string builtEmbeddedAssetDir() { return KVLMA_BUILT_ASSET_EMBEDDED; }
 
-BattleOptionsResult parseBattleOptions(const std::vector<std::string>& args) {
-    BattleOptionsResult result;
-    BattleOptions& options = result.options;
+const char* modeName(RunMode mode) { return mode == RunMode::Play ? "play" : "battle"; }
+
+RunOptionsResult parseRunOptions(RunMode mode, const std::vector<std::string>& args) {
+    RunOptionsResult result;
+    RunOptions& options = result.options;
+    options.mode = mode;
     std::optional<double> minutes;
     std::optional<double> seconds;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -83,14 +85,14 @@ BattleOptionsResult parseBattleOptions(const std::vector<std::string>& args) {
             options.verbose = true;
         } else if (arg == "--save-dir") {
             if (!value(options.saveDir)) return result;
-        } else if (arg == "--master-db") {
-            if (!value(options.masterDb)) return result;
-        } else if (arg == "--assets") {
-            if (!value(options.assetDir)) return result;
+        } else if (arg == "--archives") {
+            if (!value(options.archiveDir)) return result;
         } else if (arg == "--dump") {
             if (!value(options.dumpFile)) return result;
         } else if (arg == "--game-server") {
             if (!value(options.gameServer)) return result;
+        } else if (arg == "--asset-server") {
+            if (!value(options.assetServer)) return result;
         } else {
             result.error = "unknown argument '" + arg + "'";
             return result;
@@ -108,13 +110,19 @@ BattleOptionsResult parseBattleOptions(const std::vector<std::string>& args) {
     return result;
 }
 
-std::string battleUsage() {
-    std::string text =
-        "usage: kvlma battle [--minutes N] [--seconds N] [--taps-per-second N] [--seed N] [--realtime]\n"
-        "                    [--save-dir DIR] [--master-db FILE] [--assets DIR] [--dump FILE]\n"
-        "                    [--game-server URL] [--verbose]\n"
-        "Plays the battle headless from a fresh save with a scripted player, in frames of 1/30 s, and\n"
-        "prints a progress line every game minute.\n"
+std::string runUsage(RunMode mode) {
+    std::string text = std::string("usage: kvlma ") + modeName(mode) +
+                       " [--minutes N] [--seconds N] [--taps-per-second N] [--seed N] [--realtime]\n"
+                       "       [--save-dir DIR] [--dump FILE] [--game-server URL] [--asset-server URL]\n"
+                       "       [--archives DIR] [--verbose]\n";
+    text += mode == RunMode::Play
+                ? "Plays the whole game headless, from its first launch (restore or start, the download of the\n"
+                  "assets, class selection, first boot) into the battle, with a scripted player that acts only\n"
+                  "by touches on what is on screen. A progress line every game minute.\n"
+                : "Plays the battle headless: the save starts past the first boot, so a launch goes from the\n"
+                  "loading screen straight into the battle, with the scripted player. A progress line every\n"
+                  "game minute.\n";
+    text +=
         "  --minutes N, --seconds N  game time to play (they add up; default 5 minutes)\n"
         "  --taps-per-second N       taps on the front enemy per second of game time (0-300; default 5)\n"
         "  --seed N                  seed of every generator (0-4294967295); drawn and printed when not\n"
@@ -122,20 +130,22 @@ std::string battleUsage() {
         "  --realtime                pace the frames at 1/30 s of wall time with the system clock;\n"
         "                            otherwise frames run as fast as they can on a manual clock that\n"
         "                            moves 1/30 s per frame\n"
-        "  --save-dir DIR            keep the save (save.db, request_queue.db, battle.log) in DIR; a save\n"
-        "                            already there is continued. Default: a temp folder, removed after.\n"
-        "  --master-db FILE          the master database (default: the one this build made,\n"
-        "                            MASTER_DB)\n"
-        "  --assets DIR              the unpacked asset tree with its default/ folder (default: this\n"
-        "                            build's ASSET_DIR)\n"
-        "  --dump FILE               write the full final state (battle, currencies, skills, save rows)\n"
-        "  --game-server URL         send the game's server requests here; without it (and without\n"
-        "                            KVLMA_GAME_SERVER) they go to a closed loopback port: the battle\n"
-        "                            runs offline\n"
-        "  --verbose                 the game's log on standard error (otherwise battle.log in the save\n"
+        "  --save-dir DIR            the game's folder (save.db, request_queue.db, the downloaded assets,\n"
+        "                            kvlma.log, the loopback server's storage); a save already there is\n"
+        "                            continued. Default: a temp folder, removed after.\n"
+        "  --dump FILE               write the full final state (scene, battle, currencies, save rows)\n"
+        "  --game-server URL         the game server (also KVLMA_GAME_SERVER); default: the runner's own\n"
+        "                            loopback server on a free 127.0.0.1 port\n"
+        "  --asset-server URL        the asset server (also KVLMA_ASSET_SERVER); default: the runner's own,\n"
+        "                            serving ARCHIVES\n"
+        "  --archives DIR            catalog.json and the archives the runner's asset server serves\n"
+        "                            (default: this build's ARCHIVES)\n"
+        "  --verbose                 the game's log on standard error (otherwise kvlma.log in the game's\n"
         "                            folder)\n";
-    for (const auto& [placeholder, value] :
-         {std::pair<std::string, std::string>{"MASTER_DB", builtMasterDbPath()}, {"ASSET_DIR", builtAssetDir()}})
-        text.replace(text.find(placeholder), placeholder.size(), value);
+    for (std::size_t at = text.find("ARCHIVES"); at != std::string::npos; at = text.find("ARCHIVES", at + 1)) {
+        const std::string built = builtArchiveDir();
+        text.replace(at, 8, built);
+        at += built.size();
+    }
     return text;
 }
