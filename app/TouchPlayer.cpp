@@ -395,6 +395,10 @@ void TouchPlayer::act(std::int64_t now) {
     if (screen.fullScreen == nullptr || game == nullptr) fullScreenSince = -1;
 
     if (screen.transition || screen.blockingAnimation) return;
+    // A question the player asked for comes with the tap that asked; a form left some other way is
+    // typed into anew.
+    if (screen.dialog == nullptr) expecting = Expectation::NONE;
+    if (screen.nameForm == nullptr) typed = false;
     if (screen.dialog != nullptr) return answerDialog(screen.dialog);
     if (screen.nameForm != nullptr) return fillNameForm(screen.nameForm);
     if (screen.tutorial != nullptr) return closeTutorial(screen.tutorial);
