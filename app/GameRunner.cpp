@@ -98,13 +98,10 @@ GameRunner::GameRunner(RunOptions options_) : options(std::move(options_)) {}
 GameRunner::~GameRunner() {
     player.reset();
     if (started) {
-        // The battle screen goes with its scene: its world and event bus end with it.
-        engine::Director* director = engine::Director::getInstance();
-        if (director->getRunningScene() != nullptr) {
-            director->runWithScene(engine::Scene::create());
-            director->stepFrame(0.0f);
-        }
+        // The scenes go as the application ends (the battle screen's world and event bus with it),
+        // also when the game ended itself and no frame runs any more.
         mlt::Http::waitForIdle(std::chrono::seconds(5));
+        engine::Director::getInstance()->purgeScenes();
     }
     application.reset();
     if (server) server->stop();

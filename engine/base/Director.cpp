@@ -81,6 +81,24 @@ void Director::applyPendingScene() {
     next->onEnter();
 }
 
+void Director::purgeScenes() {
+    if (inFrame_) {
+        log("Director::purgeScenes: called from inside a frame; ignored");
+        return;
+    }
+    if (Scene* pending = nextScene_) {
+        nextScene_ = nullptr;
+        pending->release();
+    }
+    if (Scene* old = runningScene_) {
+        runningScene_ = nullptr;
+        old->onExit();
+        old->cleanup();
+        old->release();
+    }
+    AutoreleasePool::getInstance()->clear();
+}
+
 void Director::startMainLoop() {
     if (stopped_) nextDeltaZero_ = true;
     stopped_ = false;

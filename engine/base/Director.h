@@ -92,6 +92,10 @@ public:
     // The request to end the application: the runner leaves its loop; frames stop.
     void end() { endRequested_ = true; }
     bool isEndRequested() const { return endRequested_; }
+    // Takes the scenes down as the application ends: the running scene exits, is cleaned up and
+    // released (a pending one is released unseen), and the autorelease pool drains. Not from inside
+    // a frame.
+    void purgeScenes();
 
     // A per-frame step of another engine module, run at step 4 above with the frame's dt.
     FrameStepId addFrameStep(const std::string& name, FrameStep step, bool runWhilePaused = false);

@@ -450,7 +450,9 @@ std::optional<int> SaveDataManager::getRankingInitialScore(int rankingType) {
 
 int SaveDataManager::getRankingScore(int rankingType, int currentCounter) {
     const std::optional<int> initial = getRankingInitialScore(rankingType);
-    return initial ? currentCounter - *initial : 0;
+    // The difference of two ints may not fit one: it is taken in 64 bits and held at the int range.
+    const std::int64_t score = initial ? std::int64_t{currentCounter} - *initial : 0;
+    return static_cast<int>(std::clamp<std::int64_t>(score, INT32_MIN, INT32_MAX));
 }
 
 int SaveDataManager::getPurchasedNum(const std::string& productId) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <string>
 
+#include "engine/base/Clock.h"
 #include "engine/base/Log.h"
 #include "game/core/SaveDataManager.h"
 #include "game/core/SaveKeys.h"
@@ -40,7 +41,7 @@ double TimeManager::getTimePoint(TimePointType type) const {
         engine::log("TimeManager: no time point %d", type);
         return kNeverSet;
     }
-    return (points[type] * 1000.0 + static_cast<double>(pausedMs)) / 1000.0;
+    return (points[type] * 1000.0 + static_cast<double>(pausedMs + purchaseWallMs())) / 1000.0;
 }
 
 void TimeManager::setTimePoint(TimePointType type, double timePoint) {
@@ -54,6 +55,7 @@ void TimeManager::setTimePoint(TimePointType type, double timePoint) {
 
 void TimeManager::pause(PauseType type) {
     if (pauses.empty()) onPaused();
+    if (type == PAUSE_PURCHASE && !purchaseStartNanos) purchaseStartNanos = engine::nowNanos();
     pauses.push_back(type);
 }
 
@@ -61,16 +63,19 @@ void TimeManager::unpause(PauseType type) {
     auto found = std::find(pauses.begin(), pauses.end(), type);
     if (found == pauses.end()) return;
     pauses.erase(found);
+    if (type == PAUSE_PURCHASE && !hasPause(PAUSE_PURCHASE)) countPurchaseWallTime();
     if (pauses.empty()) onUnpaused();
 }
 
 void TimeManager::unpause() {
+    countPurchaseWallTime();
     if (!pauses.empty()) onUnpaused();
     pauses.clear();
 }
 
 void TimeManager::onFrame(float dt) {
-    if (pauses.empty()) return;
+    // During a purchase its wall time counts, the frames would count it twice.
+    if (pauses.empty() || purchaseStartNanos) return;
     pausedMs += static_cast<int>(dt * 1000.0f);
 }
 
@@ -85,6 +90,21 @@ void TimeManager::clearFullScreen() { fullScreenCount = 0; }
 bool TimeManager::isFullScreen() const { return fullScreenCount > 0; }
 
 void TimeManager::onPaused() { pausedMs = 0; }
+
+bool TimeManager::hasPause(PauseType type) const {
+    return std::find(pauses.begin(), pauses.end(), type) != pauses.end();
+}
+
+std::int64_t TimeManager::purchaseWallMs() const {
+    if (!purchaseStartNanos) return 0;
+    // A clock set back while the purchase ran counts as no time rather than as time gone backwards.
+    return std::max<std::int64_t>(0, (engine::nowNanos() - *purchaseStartNanos) / 1'000'000);
+}
+
+void TimeManager::countPurchaseWallTime() {
+    pausedMs += purchaseWallMs();
+    purchaseStartNanos.reset();
+}
 
 // The paused time becomes part of every point for good, so the stored values (which the next
 // launch reads) include it.

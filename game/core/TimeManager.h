@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "game/core/PauseType.h"
@@ -21,6 +22,9 @@ constexpr TimePointType TIME_POINT_VIDEO_DIAMOND = 35;  // start of the shop's v
 // game is closed but stand still while it is paused. A pause does not touch the stored points: the
 // milliseconds spent paused are added whenever a point is read, and when the last pause ends every
 // point is moved forward by them for good and stored.
+//
+// Paused time is counted by the battle's frames, but during a purchase by the wall clock: the
+// purchase pauses the engine's main loop, so no battle frame would count it.
 //
 // It also carries two pieces of shared screen state: whether the back key may act and how many
 // full-screen layers are open.
@@ -49,7 +53,8 @@ public:
     double getNpcHealTime(int npcId) const { return getTimePoint(2 * npcId + 13); }
     void setNpcHealTime(int npcId, double timePoint) { setTimePoint(2 * npcId + 13, timePoint); }
 
-    // Pauses stack, duplicates included; each needs its own unpause.
+    // Pauses stack, duplicates included; each needs its own unpause. The first purchase pause
+    // notes the wall time; the end of the last one adds the wall time passed since to the paused time.
     void pause(PauseType type);
     // Ends the first pause of that type; when it was the last one, the points move forward.
     void unpause(PauseType type);
@@ -57,7 +62,8 @@ public:
     void unpause();
     bool isPaused() const { return !pauses.empty(); }
 
-    // Counts the paused time of one battle frame (dt in seconds) while any pause is active.
+    // Counts the paused time of one battle frame (dt in seconds) while any pause is active, except
+    // while a purchase runs (its wall time counts).
     void onFrame(float dt);
 
     void addFullscreen(engine::Node* layer);
@@ -73,10 +79,16 @@ private:
 
     void onPaused();
     void onUnpaused();
+    bool hasPause(PauseType type) const;
+    // Milliseconds of wall time since the purchase pause began; 0 without one.
+    std::int64_t purchaseWallMs() const;
+    // Adds the purchase pause's wall time to the paused time and ends its measure.
+    void countPurchaseWallTime();
     static bool isValid(TimePointType type) { return type >= 0 && type < TIME_POINT_COUNT; }
 
     int fullScreenCount = 0;
     std::int64_t pausedMs = 0;
+    std::optional<std::int64_t> purchaseStartNanos;  // wall time of the purchase pause's start, while one is active
     std::vector<PauseType> pauses;
     std::vector<double> points;
 };

@@ -353,5 +353,6 @@ void MainMenuLayer::update(float /*dt*/) {
             if (heroBadge != nullptr) heroBadge->setVisible(price != nullptr && price->getGold() < shownGold);
         }
     }
-    ++frameCounter;
+    // Only the phase of four frames matters; it never grows, so it cannot overflow on a long run.
+    frameCounter = (frameCounter % 4 + 1) % 4;
 }

@@ -57,6 +57,9 @@ public:
     engine::Sprite* getSkull() const { return skull; }
     bool isOpen() const { return openFlag; }
     Menu getCurrentMenu() const { return currentMenu; }
+    // The frame counter of the per-frame hints (tests move it to the end of its range).
+    std::int32_t getFrameCounter() const { return frameCounter; }
+    void setFrameCounter(std::int32_t value) { frameCounter = value; }
     MenuLayer* getMenu(Menu menu) const;
     engine::ui::Button* getMainMenuButton(Menu menu) const { return buttons.at(static_cast<std::size_t>(menu)); }
     engine::ui::Button* getWindowCloseButton() const { return windowCloseButton; }

@@ -146,6 +146,8 @@ bool NpcSkillInfoLayer::setting(std::weak_ptr<Npc> weakNpc) {
     scrollView = MyScrollView::create(background, inner, engine::Size(420, 420), bar, engine::Vec2(16, 80));
 
     touchBlocker = Util::blockRaycast(this);
+    // Modal like a dialog: no quit question while it is open.
+    CommonDialog::holdBackKey(this);
     CommonDialog::OpenAnim(this);
     SoundManager::playOn();
     return true;

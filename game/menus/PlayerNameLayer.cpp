@@ -82,6 +82,8 @@ bool PlayerNameLayer::setting(std::shared_ptr<Npc> npc) {
     });
 
     touchBlocker = Util::blockRaycast(this);
+    // Modal like a dialog: no quit question while it is open.
+    CommonDialog::holdBackKey(this);
     CommonDialog::OpenAnim(this);
     return true;
 }

@@ -1,5 +1,6 @@
 #include "game/menus/ShopMenuLayer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -421,31 +422,24 @@ void ShopMenuLayer::showProducts(const std::vector<platform::StoreProduct>& prod
     purchaseEventId = 0;
     ownPurchaseEventId = 0;
 
-    // The beginner pack is shown second.
-    std::vector<int> order;
-    for (int i = 0; i < static_cast<int>(products.size()); ++i) order.push_back(i);
-    if (products.size() > static_cast<std::size_t>(BEGINNER_PACK_POSITION)) {
-        order.erase(order.begin() + BEGINNER_PACK_POSITION);
-        order.insert(order.begin() + 1, BEGINNER_PACK_POSITION);
-    }
-
-    int slot = FIRST_STORE_SLOT;
-    for (const int position : order) {
-        const platform::StoreProduct& product = products[static_cast<std::size_t>(position)];
-        const std::size_t iconIndex = static_cast<std::size_t>(slot - FIRST_STORE_SLOT);
-        if (iconIndex >= STORE_ICONS.size()) {
+    // The rows follow the packs the product ids name, not the places of the products in the
+    // store's list: pack 1, the beginner pack, packs 2 to 7, each with its own icon; a pack the
+    // store did not report has no row.
+    for (const platform::StoreProduct& product : products)
+        if (ShopItemEntity::packNumberOf(product.id) == 0)
             engine::log("ShopMenuLayer: no row for the store product %s", product.id.c_str());
-            break;
-        }
-        const bool beginner = position == BEGINNER_PACK_POSITION;
-        if (beginner && SaveDataManager::getInstance()->getPurchasedNum(product.id) > 0) {
-            ++slot;
-            continue;
-        }
-        const ShopItemEntity* entity = ShopItemModel::getInstance()->getEntity(product.id);
+    for (std::size_t rank = 0; rank < SHOWN_PACK_ORDER.size(); ++rank) {
+        const int packIndex = SHOWN_PACK_ORDER[rank];
+        const auto product = std::find_if(products.begin(), products.end(), [packIndex](const auto& p) {
+            return ShopItemEntity::packNumberOf(p.id) - 1 == packIndex;
+        });
+        if (product == products.end()) continue;
+        const bool beginner = packIndex == BEGINNER_PACK_INDEX;
+        if (beginner && SaveDataManager::getInstance()->getPurchasedNum(product->id) > 0) continue;
+        const ShopItemEntity* entity = ShopItemModel::getInstance()->getEntity(product->id);
         if (entity == nullptr) continue;
         engine::Node* row =
-            createItem(STORE_ICONS[iconIndex], entity->title, entity->description, entity->price, KIND_STORE_PRODUCT);
+            createItem(STORE_ICONS[rank], entity->title, entity->description, entity->price, KIND_STORE_PRODUCT);
         if (engine::ui::Button* button = buttonOf(row)) {
             onTap(button, &scrollView, [name = entity->name] {
                 SoundManager::playOn();
@@ -454,8 +448,7 @@ void ShopMenuLayer::showProducts(const std::vector<platform::StoreProduct>& prod
         }
         if (beginner && row != nullptr && bus != nullptr) {
             purchaseEventId = bus->setEventHandler<PurchaseFinishEvent>([this, row](std::shared_ptr<EventBase> event) {
-                if (std::static_pointer_cast<PurchaseFinishEvent>(event)->entity.index != BEGINNER_PACK_POSITION)
-                    return;
+                if (std::static_pointer_cast<PurchaseFinishEvent>(event)->entity.index != BEGINNER_PACK_INDEX) return;
                 // One row, removed once: the handler goes with it.
                 EventManager::getInstance()->removeEventHandler<PurchaseFinishEvent>(purchaseEventId);
                 purchaseEventId = 0;
@@ -465,7 +458,6 @@ void ShopMenuLayer::showProducts(const std::vector<platform::StoreProduct>& prod
             });
             ownPurchaseEventId = purchaseEventId;
         }
-        ++slot;
     }
 
     fitList();

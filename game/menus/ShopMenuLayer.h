@@ -26,12 +26,12 @@ public:
 
     // The master-data id of the bonus row; its price is the number of diamonds granted.
     static constexpr int BONUS_ITEM_ID = 5;
-    // The position of the beginner pack in the store's product list.
-    static constexpr int BEGINNER_PACK_POSITION = 7;
-    // The icons of the store rows by slot (slot 4 first).
+    // The beginner pack's index (pack 8, ShopItemEntity::index), shown second.
+    static constexpr int BEGINNER_PACK_INDEX = 7;
+    // The store rows in shown order, by pack index: pack 1, the beginner pack, then packs 2 to 7.
+    static constexpr std::array<int, 8> SHOWN_PACK_ORDER = {0, 7, 1, 2, 3, 4, 5, 6};
+    // The icon of each pack in that order.
     static constexpr std::array<int, 8> STORE_ICONS = {4, 11, 5, 6, 7, 8, 9, 10};
-    static constexpr int FIRST_STORE_SLOT = 4;
-    static constexpr int BEGINNER_SLOT = 5;
     // The tag of the bonus button's countdown refresh.
     static constexpr int BONUS_REFRESH_TAG = 1;
 
@@ -69,7 +69,7 @@ public:
     static std::uint64_t purchaseEventId;
 
 private:
-    // The store's product list: the pack rows, once.
+    // The store's product list: the pack rows, once, in the shop's order of the packs.
     void showProducts(const std::vector<platform::StoreProduct>& products);
     void fitList();
     // The effect of the item, then its payment.

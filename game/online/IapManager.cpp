@@ -1,7 +1,6 @@
 #include "game/online/IapManager.h"
 
 #include <algorithm>
-#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -24,8 +23,6 @@
 #include "game/widgets/AnimationPopup.h"
 
 namespace {
-
-constexpr int kPackCount = static_cast<int>(std::size(IapManager::DIAMONDS_BY_POSITION));
 
 void logDiamonds(KvlAPI::DiamondUpdateDescription description) {
     SaveDataManager* save = SaveDataManager::getInstance();
@@ -94,14 +91,16 @@ void IapManager::credit(const platform::StoreProduct& product) {
     const std::string beforePurchased = save->getPurchasedDiamondCount().str();
     const std::string beforeFree = save->getFreeDiamondCount().str();
 
-    const ShopItemEntity* item = findShopItem(product.id);
-    if (item == nullptr || item->index < 0 || item->index >= kPackCount) {
+    // The pack comes from the product id alone, so a purchase is credited whatever list the store
+    // has reported, and also before it has reported any.
+    const int pack = ShopItemEntity::packNumberOf(product.id);
+    if (pack == 0) {
         engine::log("IapManager: no diamond pack for the product %s; nothing is credited", product.id.c_str());
         endAsFailed();
         return;
     }
-    const ShopItemEntity entity = *item;
-    const int amount = DIAMONDS_BY_POSITION[entity.index];
+    const ShopItemEntity entity = shopItemOf(product);
+    const int amount = DIAMONDS_BY_PACK[pack - 1];
 
     if (std::shared_ptr<GoldManager> gold = GoldManager::getInstance()) {
         gold->purchaseDiamond(amount);
@@ -114,7 +113,7 @@ void IapManager::credit(const platform::StoreProduct& product) {
     KvlAPI::updateDiamond(KvlAPI::PURCHASE_SUCCESS, beforePurchased, beforeFree);
     finishResult(true);
     unblockTouch();
-    playAnim(entity.index + 1);
+    playAnim(pack);
 }
 
 void IapManager::onFailure(const platform::StoreProduct& /*product*/, const std::string& message) {
@@ -142,12 +141,9 @@ void IapManager::finishResult(bool credited) {
     if (ResultCallback callback = std::exchange(resultCallback, nullptr)) callback(credited);
 }
 
-const ShopItemEntity* IapManager::findShopItem(const std::string& productId) {
-    ShopItemModel* model = ShopItemModel::getInstance();
-    if (const ShopItemEntity* entity = model->getEntity(productId)) return entity;
-    // The shop has not listed the products yet: the plug-in's list gives the positions.
-    model->setEntitys(platform::storePlugin().getProducts());
-    return model->getEntity(productId);
+ShopItemEntity IapManager::shopItemOf(const platform::StoreProduct& product) {
+    if (const ShopItemEntity* entity = ShopItemModel::getInstance()->getEntity(product.id)) return *entity;
+    return ShopItemModel::entityOf(product);
 }
 
 // ---- the block over the battle ----

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "game/core/Singleton.h"
+#include "game/core/models/ShopItemEntity.h"
 #include "platform/StorePlugin.h"
 
 namespace engine {
 class LayerColor;
 }
-class ShopItemEntity;
 
 // Store purchases of the diamond packs. The only listener of the store plug-in (the launch registers
 // it): starts a purchase, blocks the battle while it runs, has the game server validate the receipt,
@@ -28,8 +28,9 @@ public:
     using ProductsCallback = std::function<void(const Products& products)>;
     using ResultCallback = std::function<void(bool credited)>;
 
-    // Diamonds of the pack at each position of the plug-in's product list (7 is the beginner pack).
-    static constexpr int DIAMONDS_BY_POSITION[] = {200, 880, 1920, 4333, 12500, 23800, 39334, 1600};
+    // Diamonds of pack N (the product id's ".diamond" + N) at entry N - 1; pack 8 is the beginner pack.
+    static constexpr int DIAMONDS_BY_PACK[ShopItemEntity::PACK_COUNT] = {200,   880,   1920,  4333,
+                                                                         12500, 23800, 39334, 1600};
 
     ~IapManager() override;
     IapManager(const IapManager&) = delete;
@@ -79,8 +80,9 @@ private:
     // The purchase ends without diamonds: result false, failure record, block lifted.
     void endAsFailed();
     void finishResult(bool credited);
-    // The shop's record of the product, also when the shop has not listed the products yet.
-    static const ShopItemEntity* findShopItem(const std::string& productId);
+    // The shop's record of the product; the plug-in's own record of it when the shop has not listed
+    // the products yet (a purchase the store delivers before any product list).
+    static ShopItemEntity shopItemOf(const platform::StoreProduct& product);
 
     ProductsCallback productsCallback;
     ResultCallback resultCallback;

@@ -120,6 +120,8 @@ std::shared_ptr<Event> as(const std::shared_ptr<EventBase>& event) {
 
 // ---- creation ----
 
+GameScene* GameScene::owner = nullptr;
+
 engine::Scene* GameScene::createScene() {
     GameScene* layer = create();
     if (layer == nullptr) {
@@ -141,6 +143,13 @@ GameScene* GameScene::getRunning() {
 }
 
 GameScene::GameScene() : self(std::make_shared<GameScene*>(this)) {
+    // A game scene made while an older one still exists (it goes at the next frame's boundary)
+    // takes the battle over: the older world and bus end now, with every handler of the old scene.
+    if (owner != nullptr) {
+        World::finalize();
+        EventManager::finalize();
+    }
+    owner = this;
     EventManager::initialize();
     World::initialize();
     KvlAPI::getCompensation();
@@ -168,8 +177,12 @@ GameScene::~GameScene() {
         alive->setEndBossStageListener({});
     }
     if (bossLoopSeId >= 0) SoundManager::getInstance()->stopLoopSE(bossLoopSeId);
-    World::finalize();
-    EventManager::finalize();
+    // The world and the bus end with the scene that holds them; a newer scene holds its own.
+    if (owner == this) {
+        owner = nullptr;
+        World::finalize();
+        EventManager::finalize();
+    }
 }
 
 engine::Node* GameScene::hudChild(const std::string& name) const {
@@ -225,6 +238,12 @@ bool GameScene::init() {
     stageLabel->setAnchorPoint(engine::Vec2(0.54f, 0.5f));
     stagePosition->addChild(stageLabel);
 
+    // The resting look: what only a boss stage, an escape, a supply drop or a hit brings up starts
+    // hidden, whatever the layout file shows.
+    for (engine::Node* node : {bossBattleButton, bossEscapeButton, bossButtonFlash,
+                               static_cast<engine::Node*>(supplyButton), hudChild("ui_game_progressbar_time"),
+                               hudChild("enemy_total_hp_damage"), hudChild("ui_game_progressbar_enemy_bg_flash")})
+        if (node != nullptr) node->setVisible(false);
     if (SaveDataManager::getInstance()->get(SaveKeys::IS_BOSS_ESCAPE, 0) == 1) {
         bossButtonFlash->setVisible(true);
         bossButtonFlash->runAction(blinkForever());
@@ -467,7 +486,12 @@ void GameScene::installEventHandlers() {
     bus->setEventHandler<NewPlayerSkillGetEvent>([this](std::shared_ptr<EventBase> event) {
         auto learned = as<NewPlayerSkillGetEvent>(event);
         if (!learned) return;
-        Hud::updateSkillButtonEnabledState(learned->skillId, this, false);
+        const int skillId = learned->skillId;
+        Hud::updateSkillButtonEnabledState(skillId, this, false);
+        // The player menu posts the news before it registers the new skill with the player-skill
+        // manager, so the button is drawn once more in the next frame, when the skill is there.
+        runAction(
+            engine::CallFunc::create([this, skillId] { Hud::updateSkillButtonEnabledState(skillId, this, false); }));
         TutorialPopup::push(TUTORIAL_PLAYER_SKILLS);
         if (auto alive = world.lock())
             if (const auto& supplies = alive->getSupplyManager()) supplies->setTimer(4);

@@ -170,4 +170,6 @@ private:
 
     // Answers of the game server hold this weakly: once the scene is gone they find it expired.
     std::shared_ptr<GameScene*> self;
+    // The game scene whose world and event bus exist now (the newest one made).
+    static GameScene* owner;
 };

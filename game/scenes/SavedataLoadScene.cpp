@@ -138,6 +138,9 @@ bool SavedataLoadScene::init() {
         return false;
     }
     window->setVisible(false);
+    // The backup password is typed hidden, as every password field is.
+    if (auto* pass = dynamic_cast<engine::ui::TextField*>(window->getChildByName("pass_textfield")))
+        pass->setPasswordEnabled(true);
     engine::log("errorWindow = %d", errorWindow->getLocalZOrder());
     engine::log("window      = %d", window->getLocalZOrder());
 

@@ -62,6 +62,8 @@ void SettingLayer::placeBackupDialog(engine::Node* root) {
     root->setPosition(270.0f, 480.0f);
     root->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
     Util::blockRaycast(root);
+    // Modal like a dialog: no quit question while it is open.
+    CommonDialog::holdBackKey(root);
     if (engine::Node* sceneLayer = Util::getRunningSceneLayer()) {
         sceneLayer->addChild(root, Define::ZORDER_DIALOG);
     } else {

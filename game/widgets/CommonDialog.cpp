@@ -1,6 +1,8 @@
 #include "game/widgets/CommonDialog.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "engine/action/CompositeActions.h"
 #include "engine/action/Easing.h"
@@ -21,6 +23,42 @@
 
 namespace {
 
+constexpr const char* kBackKeyHoldName = "back_key_hold";
+
+// The dialogs on screen that have not started closing. Never destroyed: nodes may still go while
+// the program ends.
+std::vector<const CommonDialog*>& openDialogs() {
+    static auto* dialogs = new std::vector<const CommonDialog*>();
+    return *dialogs;
+}
+
+// The holds of the other modal windows on screen (never destroyed either).
+std::vector<const engine::Node*>& backKeyHolds() {
+    static auto* holds = new std::vector<const engine::Node*>();
+    return *holds;
+}
+
+template <typename T>
+void forget(std::vector<const T*>& list, const T* item) {
+    list.erase(std::remove(list.begin(), list.end(), item), list.end());
+}
+
+// A hidden child of a modal window that is not a dialog: while it is on screen the back key stays
+// blocked. It leaves with its window, or is taken out when the window starts closing.
+class BackKeyHold : public engine::Node {
+public:
+    ~BackKeyHold() override { forget<engine::Node>(backKeyHolds(), this); }
+    void onEnter() override {
+        engine::Node::onEnter();
+        backKeyHolds().push_back(this);
+        TimeManager::getInstance()->backKeyAllowed = false;
+    }
+    void onExit() override {
+        engine::Node::onExit();
+        forget<engine::Node>(backKeyHolds(), this);
+        TimeManager::getInstance()->backKeyAllowed = backKeyHolds().empty() && openDialogs().empty();
+    }
+};
 
 }  // namespace
 
@@ -36,17 +74,45 @@ CommonDialog* CommonDialog::create(const std::string& text, const std::string& t
     return dialog;
 }
 
-CommonDialog::~CommonDialog() { unregisterMissionClearHandler(); }
+CommonDialog::~CommonDialog() {
+    unregisterMissionClearHandler();
+    forget(openDialogs(), this);
+}
 
 bool CommonDialog::init() { return engine::Layer::init(); }
+
+void CommonDialog::onEnter() {
+    engine::Layer::onEnter();
+    if (!closing) openDialogs().push_back(this);
+}
 
 void CommonDialog::onExit() {
     engine::Layer::onExit();
     // A dialog that leaves the scene some other way than through its own close (its scene is
     // replaced, its parent removed) must not leave a handler to a freed dialog on the bus, nor the
-    // back key blocked for good.
+    // back key blocked for good, nor an owner waiting for it.
     unregisterMissionClearHandler();
-    if (!closing) TimeManager::getInstance()->backKeyAllowed = true;
+    forget(openDialogs(), this);
+    if (!closing) {
+        TimeManager::getInstance()->backKeyAllowed = backKeyHolds().empty();
+        runGoneCallback();
+    }
+}
+
+void CommonDialog::runGoneCallback() {
+    // Taken out first: the owner may close this dialog again from it.
+    std::function<void()> callback = std::move(goneCallback);
+    goneCallback = nullptr;
+    if (callback) callback();
+}
+
+void CommonDialog::holdBackKey(engine::Node* window) {
+    if (window == nullptr || window->getChildByName(kBackKeyHoldName) != nullptr) return;
+    auto* hold = engine::createAndInit<BackKeyHold>();
+    if (hold == nullptr) return;
+    hold->setName(kBackKeyHoldName);
+    hold->setVisible(false);
+    window->addChild(hold);
 }
 
 std::string CommonDialog::getSource() { return "lumaform/common_dialog.csb"; }
@@ -111,7 +177,9 @@ void CommonDialog::remove() {
     unregisterMissionClearHandler();
     if (closing) return;
     closing = true;
+    forget(openDialogs(), this);
     CloseAnim(this, nullptr);
+    runGoneCallback();
 }
 
 void CommonDialog::setDescription(const std::string& text) {
@@ -158,7 +226,14 @@ void CommonDialog::CloseAnim(engine::Node* node, std::function<void()> callback)
                                                  node->removeFromParent();
                                                  if (callback) callback();
                                              })));
-    TimeManager::getInstance()->backKeyAllowed = true;
+    // At once, not at the end of the fold. A window holding the back key lets go of it (its hold
+    // decides whether a dialog still keeps it blocked); a dialog or another window allows it again
+    // unless such a window is still open.
+    if (engine::Node* hold = node->getChildByName(kBackKeyHoldName); hold != nullptr && hold->isRunning()) {
+        hold->removeFromParent();
+    } else {
+        TimeManager::getInstance()->backKeyAllowed = backKeyHolds().empty();
+    }
 }
 
 void CommonDialog::disableAllButtons(engine::Node* node) {

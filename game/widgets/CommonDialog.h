@@ -18,6 +18,8 @@ class Text;
 // The modal dialog: a window with a description, an optional title and a yes button, loaded from a
 // layout file, unfolding from a line through the screen centre and folding back when it closes.
 // While it is open the back key does not open the quit question (TimeManager::backKeyAllowed).
+// Closing a dialog allows the back key again at once (one flag, not a count), unless a modal
+// window that is not a dialog (see holdBackKey) is still open.
 //
 // Every create runs setting() (virtual, so each subclass's layout is used) and puts the dialog on
 // screen at once. Button callbacks receive every touch phase; playOnAndRemove/playOffAndRemove act
@@ -31,6 +33,7 @@ public:
 
     ~CommonDialog() override;
     bool init() override;
+    void onEnter() override;
     void onExit() override;
 
     virtual void setYesEvent(TouchCallback callback);
@@ -53,6 +56,18 @@ public:
     // layer's dialogs register it when they are put over the battle.
     void registerMissionClearHandler();
     std::uint64_t getMissionClearHandlerId() const { return missionClearHandlerId; }
+
+    // Runs once when the dialog goes, whichever way: when it starts closing through remove() (a
+    // button, a mission clear) or when it leaves the screen without closing. For an owner that
+    // must not outlive its dialog.
+    void setGoneCallback(std::function<void()> callback) { goneCallback = std::move(callback); }
+
+    // Modal windows that are not dialogs of this family (the hero skill information, the rename
+    // form, the settings' backup dialogs) hold the back key from the moment they are on screen
+    // until they close through CloseAnim or leave the screen. When the last of them goes, the back
+    // key is allowed again unless a dialog is still open; while one is open, closing a dialog does
+    // not allow it.
+    static void holdBackKey(engine::Node* window);
 
     // Scale the node from a horizontal line (1, 0.01) to (1, 1) over 0.06 s, easing out.
     static void OpenAnim(engine::Node* node);
@@ -89,7 +104,9 @@ protected:
 
 private:
     TouchCallback clickAndRemove(void (*click)());
+    void runGoneCallback();
 
     // Set once the window started folding away through remove().
     bool closing = false;
+    std::function<void()> goneCallback;
 };

@@ -97,17 +97,16 @@ void TutorialPopup::showContent(int type) {
             // Kept alive until the store answers, whatever happens to the scene meanwhile.
             retain();
             dialog->retain();
-            store->startPurchaseProcess(product->name, [this, dialog, type](bool credited) {
-                // A failed or cancelled purchase leaves the offer open: the player may try again or decline.
-                if (credited && getParent() != nullptr) {
-                    dialog->remove();
-                    closeAndMarkShown(type);
-                }
+            store->startPurchaseProcess(product->name, [this, dialog](bool credited) {
+                // A failed or cancelled purchase leaves the offer open: the player may try again or
+                // decline. The dialog's going closes the popup.
+                if (credited && getParent() != nullptr) dialog->remove();
                 dialog->release();
                 release();
             });
         });
-        setDeclineButton(dialog, type);
+        closeWithDialog(dialog, type);
+        setDeclineButton(dialog);
         return;
     }
 
@@ -118,15 +117,15 @@ void TutorialPopup::showContent(int type) {
             closeAndMarkShown(type);
             return;
         }
-        dialog->setYesEvent([this, dialog, type](engine::Ref*, engine::ui::Widget::TouchEventType phase) {
+        closeWithDialog(dialog, type);
+        dialog->setYesEvent([dialog](engine::Ref*, engine::ui::Widget::TouchEventType phase) {
             if (!ended(phase)) return;
             SoundManager::playOff();
             SaveDataManager::getInstance()->set(SaveKeys::IS_RATED, 1);
-            dialog->remove();
-            closeAndMarkShown(type);
+            dialog->remove();  // closes the popup too
             OpenUrl::openStore();
         });
-        setDeclineButton(dialog, type);
+        setDeclineButton(dialog);
         return;
     }
 
@@ -144,16 +143,26 @@ void TutorialPopup::showContent(int type) {
     addChild(help);
 }
 
-void TutorialPopup::setDeclineButton(CustomDialog* dialog, int type) {
-    dialog->setNoEvent([this, dialog, type](engine::Ref*, engine::ui::Widget::TouchEventType phase) {
+void TutorialPopup::setDeclineButton(CustomDialog* dialog) {
+    dialog->setNoEvent([dialog](engine::Ref*, engine::ui::Widget::TouchEventType phase) {
         if (!ended(phase)) return;
         SoundManager::playOff();
-        dialog->remove();
-        closeAndMarkShown(type);
+        dialog->remove();  // closes the popup too
     });
 }
 
+void TutorialPopup::closeWithDialog(CustomDialog* dialog, int type) {
+    // The popup never outlives its dialog, whichever way the dialog goes (a button, a mission
+    // clear, its layer taken away): otherwise its pause, its full-screen count and its touch
+    // blocker would stay. The dialog keeps the popup alive until then.
+    retain();
+    std::shared_ptr<TutorialPopup> popup(this, [](TutorialPopup* held) { held->release(); });
+    dialog->setGoneCallback([popup, type] { popup->closeAndMarkShown(type); });
+}
+
 void TutorialPopup::closeAndMarkShown(int type) {
+    if (closed) return;
+    closed = true;
     TimeManager::getInstance()->unpause(PAUSE_TUTORIAL);
     SaveDataManager::getInstance()->setWithId(SaveKeys::TUTORIAL_, 1, type);
     removeFromParentAndCleanup(true);

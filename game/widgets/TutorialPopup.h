@@ -31,7 +31,8 @@ enum TutorialType : int {
 //
 // The popup is a transparent full-screen layer that swallows every touch. 0.6 s after it appears it
 // pauses the game clock (pause reason 3) and shows its dialog or help page; closing it by any way
-// lifts the pause, marks the type as shown and removes the popup.
+// lifts the pause, marks the type as shown and removes the popup. A dialog that goes takes the
+// popup with it.
 class CustomDialog;
 
 class TutorialPopup : public FullScreenLayer {
@@ -49,8 +50,12 @@ public:
 
 private:
     void showContent(int type);
-    // Every way out ends here: the pause lifted, the type marked shown, the popup removed.
+    // Every way out ends here, once: the pause lifted, the type marked shown, the popup removed.
     void closeAndMarkShown(int type);
-    // The dialog's "no": the "off" click, the dialog goes and the popup closes as shown.
-    void setDeclineButton(CustomDialog* dialog, int type);
+    // The dialog's going (by any way) closes the popup.
+    void closeWithDialog(CustomDialog* dialog, int type);
+    // The dialog's "no": the "off" click and the dialog goes (and with it the popup).
+    static void setDeclineButton(CustomDialog* dialog);
+
+    bool closed = false;
 };

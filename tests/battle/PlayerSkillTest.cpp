@@ -337,11 +337,11 @@ TEST_F(PlayerSkillTest, RegistrationDuringAPauseDoesNotCountThePauseTwice) {
     TimeManager* time = TimeManager::getInstance();
     time->setSkillEffectStartTime(3, start);
     time->setSkillDelayStartTime(3, start);
-    time->pause(PAUSE_PURCHASE);
+    time->pause(PAUSE_BACKGROUND_GOLD);
     for (int i = 0; i < 150; ++i) frame();  // 4950 ms paused
     learn({skillEntity(3, 30000, 60000)});
     EXPECT_EQ(manager->getPlayerSkill(3)->getPreviousTimeLeft(), 29);
-    time->unpause(PAUSE_PURCHASE);
+    time->unpause(PAUSE_BACKGROUND_GOLD);
     EXPECT_DOUBLE_EQ(time->getSkillEffectStartTime(3), start + 4.95);
     EXPECT_DOUBLE_EQ(time->getSkillDelayStartTime(3), start + 4.95);
 }

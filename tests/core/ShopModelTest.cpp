@@ -1,6 +1,7 @@
 // The shop's goods: virtual items from the master data and the store's products.
 #include <gtest/gtest.h>
 
+#include "config/Settings.h"
 #include "game/core/SaveDataManager.h"
 #include "game/core/models/ShopItemModel.h"
 #include "game/core/models/VirtualItemModel.h"
@@ -65,30 +66,40 @@ struct Product {
     std::string name, id, title, description, price;
 };
 
-TEST(ShopItemModelTest, ProductsAreIndexedByTheirPlaceInEachList) {
+std::string packId(const std::string& suffix) { return kvlma::settings::packageId() + ".diamond" + suffix; }
+
+TEST(ShopItemModelTest, ProductsAreIndexedByThePackTheirIdNamesWhereverTheyAreListed) {
     ShopItemModel* model = ShopItemModel::getInstance();
-    EXPECT_EQ(model->getEntity("com.kvlma.game.diamond1"), nullptr);
+    EXPECT_EQ(model->getEntity(packId("1")), nullptr);
     model->setEntitys(
-        std::vector<Product>{{"pack_a", "A", "Pile of Diamonds (KVLMA)", "10 diamonds", "$0.99"},
-                             {"pack_b", "B", "Starter Pack (One time special for beginners)", "once", "$1.99"},
+        std::vector<Product>{{"pack_a", packId("3"), "Pile of Diamonds (KVLMA)", "10 diamonds", "$0.99"},
+                             {"pack_b", packId("8"), "Starter Pack (One time special for beginners)", "once", "$1.99"},
                              {"pack_c", "C", "Bag (of) Diamonds (x) (KVLMA)", "many", "$4.99"}});
-    EXPECT_EQ(model->getEntity("A")->index, 0);
-    EXPECT_EQ(model->getEntity("A")->title, "Pile of Diamonds ");
-    EXPECT_EQ(model->getEntity("A")->name, "pack_a");
-    EXPECT_EQ(model->getEntity("A")->price, "$0.99");
-    EXPECT_EQ(model->getEntity("B")->title, "Starter Pack (One time special for beginners)");
-    EXPECT_EQ(model->getEntity("C")->index, 2);
+    EXPECT_EQ(model->getEntity(packId("3"))->index, 2);
+    EXPECT_EQ(model->getEntity(packId("3"))->title, "Pile of Diamonds ");
+    EXPECT_EQ(model->getEntity(packId("3"))->name, "pack_a");
+    EXPECT_EQ(model->getEntity(packId("3"))->price, "$0.99");
+    EXPECT_EQ(model->getEntity(packId("8"))->index, 7);
+    EXPECT_EQ(model->getEntity(packId("8"))->title, "Starter Pack (One time special for beginners)");
+    EXPECT_EQ(model->getEntity("C")->index, -1) << "an id that names no pack";
     EXPECT_EQ(model->getEntity("C")->title, "Bag (of) Diamonds (x) ");
 
-    model->setEntitys(std::vector<Product>{{"pack_c2", "C", "Bag", "more", "$5.99"}});
-    EXPECT_EQ(model->getEntity("C")->index, 0);
-    EXPECT_EQ(model->getEntity("C")->title, "Bag");
-    EXPECT_EQ(model->getEntity("C")->name, "pack_c2");
-    EXPECT_EQ(model->getEntity("A")->index, 0);
-    EXPECT_EQ(model->getEntity("B")->index, 1);
+    // A later, shorter list in another order: the records keep the pack of their id.
+    model->setEntitys(std::vector<Product>{{"pack_b2", packId("8"), "Starter", "again", "$2.99"}});
+    EXPECT_EQ(model->getEntity(packId("8"))->index, 7);
+    EXPECT_EQ(model->getEntity(packId("8"))->name, "pack_b2");
+    EXPECT_EQ(model->getEntity(packId("8"))->title, "Starter");
+    EXPECT_EQ(model->getEntity(packId("3"))->index, 2);
 
     model->setEntitys(std::vector<Product>{});
-    EXPECT_EQ(model->getEntity("B")->index, 1);
+    EXPECT_EQ(model->getEntity(packId("8"))->index, 7);
+}
+
+TEST(ShopItemEntityTest, ThePackNumberComesFromTheWholeProductId) {
+    for (int n = 1; n <= 8; ++n) EXPECT_EQ(ShopItemEntity::packNumberOf(packId(std::to_string(n))), n);
+    const std::string other[] = {
+        packId("0"), packId("9"), packId("10"), packId("1x"), packId(""), "com.example.other.diamond3", "diamond3", ""};
+    for (const std::string& id : other) EXPECT_EQ(ShopItemEntity::packNumberOf(id), 0) << id;
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "engine/base/Clock.h"
 #include "game/core/AppSetting.h"
 #include "game/core/SaveKeys.h"
 #include "tests/core/SaveDataTestSupport.h"
@@ -20,6 +23,11 @@ protected:
         ASSERT_EQ(store()->confirmSQLite(), SQLITE_OK);
         time = TimeManager::getInstance();
         time->init();
+        engine::setClock(clock);
+    }
+    void TearDown() override {
+        engine::setClock(nullptr);
+        SaveStoreTest::TearDown();
     }
 
     // The stored whole seconds of a point, as the next launch reads them.
@@ -29,12 +37,17 @@ protected:
         return nextLaunch.getInt64(SaveKeys::withId(SaveKeys::TIME_POINT_, type), SaveKeys::DEFAULT_TIME);
     }
 
-    // Paused time counted over frames of half a second (exactly 500 ms each).
+    // Paused time over frames of half a second (exactly 500 ms each), the wall clock moving with them.
     void pausedFor(double seconds) {
-        for (int frame = 0; frame < static_cast<int>(seconds * 2); ++frame) time->onFrame(0.5f);
+        for (int frame = 0; frame < static_cast<int>(seconds * 2); ++frame) {
+            clock->advanceSeconds(0.5);
+            time->onFrame(0.5f);
+        }
     }
 
     TimeManager* time = nullptr;
+    // The wall clock, which only a purchase pause reads; it moves only when a test moves it.
+    std::shared_ptr<engine::ManualClock> clock = std::make_shared<engine::ManualClock>();
 };
 
 TEST_F(TimePoints, ASkillEffectStandsStillWhileATutorialIsOpen) {
@@ -91,6 +104,37 @@ TEST_F(TimePoints, PausesStackAndOnlyTheLastUnpauseMovesThePoints) {
     pausedFor(1);
     time->unpause();
     EXPECT_DOUBLE_EQ(time->getNpcDieTime(3), 5013);
+}
+
+TEST_F(TimePoints, APurchasePauseCountsTheWallTimeFromItsStartToItsEnd) {
+    time->setNpcDieTime(1, 5000);  // point 14
+    // A tutorial is open for 3 s of battle frames; a purchase from it runs 2 s of wall time, 1.5 s
+    // of them with no frame at all; the tutorial stays 1 s more.
+    time->pause(PAUSE_TUTORIAL);
+    pausedFor(3);
+    time->pause(PAUSE_PURCHASE);
+    clock->advanceSeconds(1.5);
+    EXPECT_DOUBLE_EQ(time->getNpcDieTime(1), 5004.5) << "standing still during the purchase as well";
+    pausedFor(0.5);
+    EXPECT_DOUBLE_EQ(time->getNpcDieTime(1), 5005) << "frames during the purchase count nothing more";
+    time->unpause(PAUSE_PURCHASE);
+    EXPECT_TRUE(time->isPaused());
+    EXPECT_EQ(storedOnDisk(14), 5000);
+    clock->advanceSeconds(1);  // the wall clock no longer counts
+    pausedFor(1);
+    time->unpause(PAUSE_TUTORIAL);
+    EXPECT_DOUBLE_EQ(time->getNpcDieTime(1), 5006);
+    EXPECT_EQ(storedOnDisk(14), 5006);
+
+    // A purchase ended by the game scene's unpause of everything; then one over a clock set back.
+    time->pause(PAUSE_PURCHASE);
+    clock->advanceSeconds(1.5);
+    time->unpause();
+    EXPECT_DOUBLE_EQ(time->getNpcDieTime(1), 5007.5);
+    time->pause(PAUSE_PURCHASE);
+    clock->advanceSeconds(-10);
+    time->unpause(PAUSE_PURCHASE);
+    EXPECT_DOUBLE_EQ(time->getNpcDieTime(1), 5007.5) << "no time, rather than time going backwards";
 }
 
 TEST_F(TimePoints, UnpausingWhileNothingIsPausedStoresNothing) {

@@ -232,6 +232,24 @@ TEST(Director, StoppedLoopRunsNothingAndEndIsRecorded) {
     engine::setClock(nullptr);
 }
 
+// Once the application ends no frame runs, so the scenes are taken down by hand: the running scene
+// exits and goes, and one still waiting to replace it goes unseen.
+TEST(Director, PurgingTheScenesAtTheEndTakesTheRunningAndThePendingSceneDown) {
+    auto* director = Director::getInstance();
+    std::vector<std::string> log;
+    director->runWithScene(RecordingScene::create(&log, "running"));
+    director->stepFrame(kFrame);
+    director->replaceScene(RecordingScene::create(&log, "pending"));
+    director->end();
+    stepFrames(1);
+    log.clear();
+
+    director->purgeScenes();
+    EXPECT_EQ(log, (std::vector<std::string>{"running.exit", "running.destroyed", "pending.destroyed"}));
+    EXPECT_EQ(director->getRunningScene(), nullptr);
+    EXPECT_EQ(director->getPendingScene(), nullptr);
+}
+
 TEST(Director, FrameIntervalAndVisibleSizeAreExactlyWhatWasSet) {
     auto* director = Director::getInstance();
     EXPECT_EQ(director->getView(), nullptr);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -280,6 +282,23 @@ TEST_F(MainMenuLayerTest, ANewBarTakesOverTheHandlersAndAGoneBarIsNotCalled) {
     send(std::make_shared<VirtualItemPurchaseFinishEvent>());
     EXPECT_EQ(MainMenuLayer::onoffEventId, 0u);
     EXPECT_TRUE(bar->isOpen());
+}
+
+TEST_F(MainMenuLayerTest, TheHintsKeepTheirPaceAtTheEndOfTheFrameCountersRange) {
+    // A very long run: the counter reaches the end of its range and the badges still follow.
+    auto heroes = world->getNpcManager();
+    const int next = heroes->getNextNpcId();
+    ASSERT_GE(next, 1);
+    const menutest::BigInt price = NpcLevelModel::getInstance()->get(next, 1)->getGold();
+    gold->useGold(gold->getShownGold());
+    gold->addGold(price + 1);
+    bar->setFrameCounter(std::numeric_limits<std::int32_t>::max());
+    frames(8);
+    EXPECT_TRUE(bar->getHeroBadge()->isVisible());
+    EXPECT_GE(bar->getFrameCounter(), 0);
+    gold->useGold(1);
+    frames(4);
+    EXPECT_FALSE(bar->getHeroBadge()->isVisible());
 }
 
 }  // namespace

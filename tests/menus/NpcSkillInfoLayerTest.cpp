@@ -16,6 +16,7 @@
 #include "game/battle/Npc.h"
 #include "game/core/EventManager.h"
 #include "game/menus/PlayerNameLayer.h"
+#include "game/widgets/CommonDialog.h"
 #include "game/widgets/MyScrollView.h"
 #include "game/widgets/NumberingUI.h"
 #include "tests/menus/PlayerMenuTestSupport.h"
@@ -123,6 +124,78 @@ TEST_F(NpcSkillInfoLayerTest, AHeroThatIsGoneGetsNoPopup) {
         gone = hero;
     }
     EXPECT_EQ(NpcSkillInfoLayer::create(gone), nullptr);
+}
+
+// The two modal windows of the hero menu that are not dialogs keep the quit question away while
+// they are open, also with dialogs over or under them.
+TEST_F(NpcSkillInfoLayerTest, ThePopupAndTheRenameFormKeepTheBackKeyBlockedWhileOpen) {
+    TimeManager* time = TimeManager::getInstance();
+    std::shared_ptr<Npc> hero = npctest::makeLoneHero(1);
+    struct Window {
+        const char* name;
+        engine::Node* (*open)(const std::shared_ptr<Npc>&);
+        void (*close)(engine::Node*);
+    };
+    const Window windows[] = {
+        {"hero skill information",
+         [](const std::shared_ptr<Npc>& npc) -> engine::Node* { return NpcSkillInfoLayer::create(npc); },
+         [](engine::Node* popup) {
+             tap(popup->getChildren().at(0)->getChildByName("background")->getChildByName("close_btn"));
+         }},
+        {"rename form", [](const std::shared_ptr<Npc>& npc) -> engine::Node* { return PlayerNameLayer::create(npc); },
+         [](engine::Node* form) { tap(form->getChildren().at(0)->getChildByName("button")); }},
+    };
+    for (const Window& window : windows) {
+        SCOPED_TRACE(window.name);
+        time->backKeyAllowed = true;
+        auto show = [&](int depth) {
+            engine::Node* node = window.open(hero);
+            layer->addChild(node, depth);
+            frames(3);
+            return node;
+        };
+
+        // Alone: blocked while open, allowed once it closes.
+        engine::Node* alone = show(Define::ZORDER_DIALOG);
+        EXPECT_FALSE(time->backKeyAllowed);
+        window.close(alone);
+        EXPECT_TRUE(time->backKeyAllowed);
+        frames(6);
+
+        // A dialog closing over it does not allow the back key; the window closing then does.
+        engine::Node* under = show(Define::ZORDER_DIALOG);
+        CommonDialog* over = CommonDialog::create("over");
+        frames(3);
+        over->remove();
+        EXPECT_FALSE(time->backKeyAllowed) << "the window is still open";
+        frames(6);
+        window.close(under);
+        EXPECT_TRUE(time->backKeyAllowed);
+        frames(6);
+
+        // The window closing over a dialog still open leaves the back key blocked.
+        CommonDialog* below = CommonDialog::create("below");
+        frames(3);
+        engine::Node* above = show(Define::ZORDER_DIALOG + 1);
+        window.close(above);
+        EXPECT_FALSE(time->backKeyAllowed) << "the dialog is still open";
+        frames(6);
+        below->remove();
+        EXPECT_TRUE(time->backKeyAllowed);
+        frames(6);
+    }
+
+    // The rename form over the popup: closing the form leaves the popup holding the back key.
+    NpcSkillInfoLayer* popup = open(hero);
+    tap(frame(popup)->getChildByName("edit_btn"));
+    frames(3);
+    auto* form = dynamic_cast<PlayerNameLayer*>(added.back().node);
+    ASSERT_NE(form, nullptr);
+    tap(form->getChildren().at(0)->getChildByName("button"));
+    EXPECT_FALSE(time->backKeyAllowed) << "the popup is still open";
+    frames(6);
+    tap(popup->getChildren().at(0)->getChildByName("background")->getChildByName("close_btn"));
+    EXPECT_TRUE(time->backKeyAllowed);
 }
 
 }  // namespace

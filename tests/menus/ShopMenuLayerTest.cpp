@@ -21,6 +21,7 @@
 #include "game/core/events/CurrencyEvents.h"
 #include "game/core/events/ShopEvents.h"
 #include "game/core/events/WorldEvents.h"
+#include "game/core/models/ShopItemModel.h"
 #include "game/online/AdfuriManager.h"
 #include "game/online/IapManager.h"
 #include "game/widgets/CommonTwinButtonDialog.h"
@@ -385,6 +386,46 @@ TEST_F(ShopMenuLayerTest, TheBeginnerPackRowGoesOnceItIsBought) {
                                                      "8600",
                                                      "10 \xC2\xA5"
                                                      "12000"}));
+}
+
+TEST_F(ShopMenuLayerTest, TheStoreRowsFollowTheirPacksWhateverListTheStoreReported) {
+    const auto catalog = platform::DesktopStorePlugin::defaultCatalog(kvlma::settings::packageId());
+    // Icon and price of each pack's row.
+    auto packRow = [](int pack) {
+        static constexpr int kIcons[] = {4, 5, 6, 7, 8, 9, 10, 11};
+        static constexpr int kYen[] = {120, 480, 980, 1960, 4900, 8600, 12000, 360};
+        return std::to_string(kIcons[pack - 1]) + " \xC2\xA5" + std::to_string(kYen[pack - 1]);
+    };
+    struct Case {
+        const char* name;
+        std::vector<int> listed;  // the packs in the store's list, in its order
+        std::vector<int> shown;   // the packs of the rows, in list order
+    };
+    const std::vector<Case> cases = {
+        {"pack 1 missing", {2, 3, 4, 5, 6, 7, 8}, {8, 2, 3, 4, 5, 6, 7}},
+        {"the list reversed", {8, 7, 6, 5, 4, 3, 2, 1}, {1, 8, 2, 3, 4, 5, 6, 7}},
+        {"pack 3 missing, shuffled", {5, 8, 1, 7, 2, 6, 4}, {1, 8, 2, 4, 5, 6, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<platform::StoreProduct> listed;
+        for (int pack : c.listed) listed.push_back(catalog[static_cast<std::size_t>(pack - 1)]);
+        plugin->setCatalog(listed);
+        ASSERT_NE(openShop(), nullptr);
+        frames(3);
+        ASSERT_TRUE(shop->isProductsShown());
+        std::vector<std::string> expected;
+        for (int pack : c.shown) expected.push_back(packRow(pack));
+        EXPECT_EQ(storeRows(), expected);
+
+        // The beginner pack's purchase, as the purchase manager reports it, takes its row away.
+        const ShopItemEntity* beginner = ShopItemModel::getInstance()->getEntity(productId(8));
+        ASSERT_NE(beginner, nullptr);
+        EventManager::getInstance()->sendEvent(std::make_shared<PurchaseFinishEvent>(*beginner));
+        frames(1);
+        expected.erase(std::find(expected.begin(), expected.end(), packRow(8)));
+        EXPECT_EQ(storeRows(), expected);
+    }
 }
 
 }  // namespace

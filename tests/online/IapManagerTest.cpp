@@ -13,6 +13,7 @@
 
 #include "config/Settings.h"
 #include "engine/anim/Player.h"
+#include "engine/base/Clock.h"
 #include "engine/base/Director.h"
 #include "engine/input/Input.h"
 #include "engine/scene/Layer.h"
@@ -20,6 +21,7 @@
 #include "game/battle/GoldManager.h"
 #include "game/battle/World.h"
 #include "game/core/Define.h"
+#include "game/core/SaveKeys.h"
 #include "game/core/TimeManager.h"
 #include "game/core/Util.h"
 #include "game/core/events/CurrencyEvents.h"
@@ -203,21 +205,92 @@ TEST_F(IapManagerTest, TheBeginnerPackIsCreditedAfterTheServersYesWithItsFanfare
     EXPECT_TRUE(touched) << "touches reach the game again";
 }
 
-TEST_F(IapManagerTest, EachPackCreditsItsDiamonds) {
-    refreshLikeTheShop();
-    const int expected[] = {200, 880, 1920, 4333, 12500, 23800, 39334, 1600};
-    BigInt total = 0;
-    for (int position = 0; position < 8; ++position) {
-        SCOPED_TRACE(position);
-        buy("diamond" + std::to_string(position + 1));
-        complete();
-        total += expected[position];
-        EXPECT_EQ(save()->getPurchasedDiamondCount(), total);
-        ASSERT_EQ(finished.size(), static_cast<std::size_t>(position + 1));
-        EXPECT_EQ(finished.back().index, position);
-        frames(120);
+TEST_F(IapManagerTest, EachPackCreditsItsDiamondsAndFanfareWhateverListTheStoreReported) {
+    const int diamonds[] = {200, 880, 1920, 4333, 12500, 23800, 39334, 1600};
+    struct Case {
+        const char* name;
+        std::vector<int> listed;  // the packs in the store's list, in its order
+        bool refreshed;           // false: no list has arrived; the store delivers the purchases itself
+        std::vector<int> bought;
+    };
+    // The case without a list comes first, while the shop's records are still empty.
+    const std::vector<Case> cases = {
+        {"no list yet: purchases the store delivers at start-up", {1, 2, 3, 4, 5, 6, 7, 8}, false, {2, 8}},
+        {"the full list", {1, 2, 3, 4, 5, 6, 7, 8}, true, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"pack 1 missing", {2, 3, 4, 5, 6, 7, 8}, true, {2, 8, 7}},
+        {"the list reversed", {8, 7, 6, 5, 4, 3, 2, 1}, true, {1, 8, 5}},
+    };
+    const auto catalog = DesktopStorePlugin::defaultCatalog(kvlma::settings::packageId());
+    int transactions = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<platform::StoreProduct> listed;
+        for (int pack : c.listed) listed.push_back(catalog[static_cast<std::size_t>(pack - 1)]);
+        plugin->setListener(nullptr);
+        plugin = std::make_shared<DesktopStorePlugin>(listed);
+        platform::installStorePlugin(plugin);
+        plugin->setListener(iap());
+        plugin->init();
+        frames(1);
+        if (c.refreshed) refreshLikeTheShop();
+
+        std::vector<std::string> got, expected;
+        for (int pack : c.bought) {
+            const std::string name = "diamond" + std::to_string(pack);
+            results.clear();
+            finished.clear();
+            const BigInt before = save()->getPurchasedDiamondCount();
+            // Each case's store numbers its transactions afresh: give the server new ones.
+            plugin->scriptPurchase(Outcome::success("", "", "transaction-" + std::to_string(++transactions)));
+            if (c.refreshed) {
+                buy(name);
+            } else {
+                plugin->purchase(name);
+            }
+            complete();
+            const auto popups = fanfares();
+            got.push_back(name + ": " + (save()->getPurchasedDiamondCount() - before).str() + " diamonds, fanfare " +
+                          (popups.size() == 1 && popups[0]->getPlayer() != nullptr
+                               ? popups[0]->getPlayer()->getPlayDataName()
+                               : std::to_string(popups.size()) + " popups") +
+                          ", event index " + (finished.size() == 1 ? std::to_string(finished[0].index) : "none"));
+            expected.push_back(name + ": " + std::to_string(diamonds[pack - 1]) +
+                               " diamonds, fanfare effect_kvl_fund_" + std::to_string(pack) + ", event index " +
+                               std::to_string(pack - 1));
+            EXPECT_EQ(results, c.refreshed ? std::vector<bool>{true} : std::vector<bool>{}) << name;
+            EXPECT_TRUE(released()) << name;
+            frames(120);
+        }
+        EXPECT_EQ(got, expected);
     }
-    EXPECT_EQ(results, std::vector<bool>(8, true));
+    EXPECT_EQ(save()->getPurchasedNum(productId(8)), 4);
+}
+
+TEST_F(IapManagerTest, TheGameClockStandsStillThroughATwoSecondPurchase) {
+    auto clock = std::make_shared<engine::ManualClock>();
+    engine::setClock(clock);
+    TimeManager* time = TimeManager::getInstance();
+    // A skill's cooldown, a hero's death and the shop's video bonus, each begun 100 s ago.
+    const TimePointType points[] = {1, 14, TIME_POINT_VIDEO_DIAMOND};
+    for (TimePointType point : points) time->setTimePoint(point, engine::nowSeconds() - 100);
+    refreshLikeTheShop();
+
+    buy("diamond1");
+    ASSERT_TRUE(blocked());
+    clock->advanceSeconds(2);
+    complete();
+    ASSERT_EQ(results, std::vector<bool>{true});
+    ASSERT_TRUE(released());
+    for (TimePointType point : points) {
+        EXPECT_DOUBLE_EQ(engine::nowSeconds() - time->getTimePoint(point), 100) << "point " << point;
+        EXPECT_EQ(save()->getTimePoint(SaveKeys::withId(SaveKeys::TIME_POINT_, point)).time_since_epoch(),
+                  std::chrono::seconds(clock->nowNanos() / 1'000'000'000 - 100))
+            << "stored moved forward, point " << point;
+    }
+    frames(10);
+    clock->advanceSeconds(1);
+    EXPECT_DOUBLE_EQ(engine::nowSeconds() - time->getTimePoint(1), 101) << "and runs on after the purchase";
+    engine::setClock(nullptr);
 }
 
 TEST_F(IapManagerTest, AValidationThatSaysNoOrFailsCreditsNothing) {

@@ -1,7 +1,8 @@
 // The class selection and the first-boot scene over the game's master data and shipped layouts,
 // driven through the engine's touch input: the stored class and its highlight, the window texts,
 // the confirm transition into the first-boot scene, the rename form of a first start, the
-// next-mission screen and the boot stage written when it is left, and the corner clock.
+// next-mission screen, the boot stage written when it is left and the hand-over to the battle, and
+// the corner clock.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "game/core/models/PlayerClassModel.h"
 #include "game/menus/PlayerNameLayer.h"
 #include "game/scenes/FirstBootScene.h"
+#include "game/scenes/GameScene.h"
 #include "game/scenes/PlayerSelectScene.h"
 #include "game/screens/NextMissionInfoLayer.h"
 #include "game/widgets/NumberingUI.h"
@@ -172,12 +174,13 @@ protected:
         return run<FirstBootScene>(FirstBootScene::createScene());
     }
     static void pressStart(NextMissionInfoLayer* screen) { tapOn(screen->getNextButton(), 3); }
-    // Leaves the next-mission screen through its button and waits for the scene to finish.
+    // Leaves the next-mission screen through its button and waits for the battle to take over
+    // (the first-boot scene is gone then).
     bool leaveNextMission(FirstBootScene* scene) {
         auto* screen = dynamic_cast<NextMissionInfoLayer*>(scene->getNextMission());
         if (screen == nullptr) return false;
         pressStart(screen);
-        return framesUntil([scene] { return scene->isFinished(); });
+        return framesUntil([] { return GameScene::getRunning() != nullptr; });
     }
 };
 
@@ -209,6 +212,7 @@ TEST_F(FirstBootSceneTest, AFirstStartAsksForTheNameThenShowsTheNextMissionBehin
 
     ASSERT_TRUE(leaveNextMission(scene));
     EXPECT_EQ(bootStage(), 1);
+    EXPECT_EQ(findInRunningScene<FirstBootScene>(), nullptr);
 }
 
 TEST_F(FirstBootSceneTest, AfterAPrestigeOnlyTheNextMissionIsShown) {
@@ -222,6 +226,7 @@ TEST_F(FirstBootSceneTest, AfterAPrestigeOnlyTheNextMissionIsShown) {
 
     ASSERT_TRUE(leaveNextMission(scene));
     EXPECT_EQ(bootStage(), 1) << "written to the database at once";
+    EXPECT_EQ(findInRunningScene<FirstBootScene>(), nullptr) << "the battle takes over";
 }
 
 TEST_F(FirstBootSceneTest, TheSceneFadesInFromBlackAndTheClockFollowsTheLocalTime) {

@@ -184,6 +184,10 @@ TEST_F(SavedataLoadSceneTest, FollowsTheDeviceLanguageInEveryNodeItShows) {
 TEST_F(SavedataLoadSceneTest, InputOfTheWrongLengthIsRefusedWithoutARequest) {
     open(LanguageType::ENGLISH);
     openInput();
+    auto* passField = dynamic_cast<engine::ui::TextField*>(inWindow("pass_textfield"));
+    ASSERT_NE(passField, nullptr);
+    EXPECT_TRUE(passField->isPasswordEnabled()) << "the password is typed hidden";
+    EXPECT_FALSE(dynamic_cast<engine::ui::TextField*>(inWindow("id_textfield"))->isPasswordEnabled());
     struct Case {
         const char* id;
         const char* pass;

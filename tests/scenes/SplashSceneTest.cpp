@@ -23,6 +23,7 @@
 #include "game/core/SoundManager.h"
 #include "game/online/ConnectionWarning.h"
 #include "game/scenes/FirstBootScene.h"
+#include "game/scenes/GameScene.h"
 #include "game/scenes/PlayerSelectScene.h"
 #include "game/widgets/TransitionPopup.h"
 #include "tests/engine/EngineTestSupport.h"
@@ -225,17 +226,18 @@ TEST_F(SplashSceneTest, TheBootStageChoosesTheNextSceneAndOnlyTheGameSceneFadesT
         EXPECT_EQ(splash->getChosenScene(), c.scene);
         EXPECT_EQ(SoundManager::getInstance()->isFadeRunning(), c.fades);
         EXPECT_NE(SoundManager::getInstance()->getBgmName().find("E4S02_KvlHonbu_T122_4816_0723"), std::string::npos);
-        const bool transition = scenetest::findInRunningScene<TransitionPopup>() != nullptr;
-        EXPECT_EQ(transition, !c.fades) << "the first-boot and class-selection scenes come behind a fade to black";
+        EXPECT_NE(scenetest::findInRunningScene<TransitionPopup>(), nullptr)
+            << "every next scene comes behind a fade to black";
 
         runFor(0.6f);  // the black cover still fades in
         EXPECT_NE(scenetest::findInRunningScene<SplashScene>(), nullptr);
-        runFor(0.4f);  // past 0.66 s + 0.05 s: the scene was replaced (the game scene is not built)
+        runFor(0.4f);  // past 0.66 s + 0.05 s: the scene was replaced
         const bool firstBoot = scenetest::findInRunningScene<FirstBootScene>() != nullptr;
         const bool playerSelect = scenetest::findInRunningScene<PlayerSelectScene>() != nullptr;
         EXPECT_EQ(firstBoot, c.stage == 0);
         EXPECT_EQ(playerSelect, c.stage == 2);
-        EXPECT_EQ(scenetest::findInRunningScene<SplashScene>() != nullptr, c.stage == 1);
+        EXPECT_EQ(GameScene::getRunning() != nullptr, c.stage == 1);
+        EXPECT_EQ(scenetest::findInRunningScene<SplashScene>(), nullptr);
         splash = nullptr;
     }
 }

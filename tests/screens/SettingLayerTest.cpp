@@ -1,6 +1,7 @@
 // The settings screen over a running scene and the loopback game server, touched through the real
-// input path: the sound and quality switches, the language marks and the question at close, the
-// backup with its overlay and result dialogs, and the screen's handler leaving with it.
+// input path: the sound and quality switches, the language marks, the question at close and the end
+// of the game after a new language, the backup with its overlay and result dialogs, and the
+// screen's handler leaving with it.
 #include "game/screens/SettingLayer.h"
 
 #include <gtest/gtest.h>
@@ -286,15 +287,22 @@ TEST_F(SettingLayerTest, ANewLanguageIsAskedInThatLanguageAndSavedOnYes) {
             EXPECT_EQ(store()->getLanguageType(-1), 19);
         }
     }
-    // The screen fades to black and takes no more touches while the application ends.
+    // The screen fades to black and takes no more touches; 0.3 s after the yes the game ends with
+    // the new language committed (without a game scene there is no playing time to store).
     engine::LayerColor* blackout = nullptr;
     for (engine::Node* node : layer->getChildren())
         if (node->getLocalZOrder() == Define::ZORDER_FOREGROUND && dynamic_cast<TransitionPopup*>(node) == nullptr)
             blackout = dynamic_cast<engine::LayerColor*>(node);
     ASSERT_NE(blackout, nullptr);
-    stepFrames(12);
-    EXPECT_EQ(blackout->getOpacity(), 255);
-    EXPECT_EQ(screen->getParent(), layer);
+    engine::Director* director = engine::Director::getInstance();
+    int frames = 1;  // the yes button's own
+    for (; frames < 30 && !director->isEndRequested(); ++frames) stepFrames(1);
+    EXPECT_TRUE(director->isEndRequested());
+    EXPECT_GE(frames, 9);
+    EXPECT_LE(frames, 10);
+    EXPECT_GT(blackout->getOpacity(), 200);
+    EXPECT_EQ(screen->getParent(), layer) << "the screen stays until the end";
+    EXPECT_EQ(committedInt(SaveKeys::LANGUAGE_TYPE), "19");
 }
 
 TEST_F(SettingLayerTest, ABackupShowsTheOverlayThenTheNewIdAndIsOfferedAgainAsExisting) {
@@ -418,6 +426,47 @@ TEST_F(SettingLayerTest, AScreenThatLeftNoLongerHearsBackups) {
     layer->addChild(second);
     settle();
     EXPECT_EQ(SettingLayer::updateTime, "nothing_savedata");
+}
+
+TEST_F(SettingLayerTest, TheBackupDialogsKeepTheBackKeyBlockedWhileOpen) {
+    TimeManager* time = TimeManager::getInstance();
+    SettingLayer* screen = open();
+    ASSERT_NE(screen, nullptr);
+    time->backKeyAllowed = true;
+
+    // The confirmation, declined.
+    tap(in(screen->getWindow(), "backup_button"));
+    engine::Node* confirm = dialogWith("notice");
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_FALSE(time->backKeyAllowed);
+    tap(in(confirm, "no_button"));
+    EXPECT_TRUE(time->backKeyAllowed);
+
+    // Declined over a dialog still open: the back key stays blocked until that one closes too.
+    CommonDialog* below = CommonDialog::create("below");
+    stepFrames(3);
+    screen->prepareBackupDialog();
+    confirm = dialogWith("notice");
+    ASSERT_NE(confirm, nullptr);
+    tap(in(confirm, "no_button"));
+    EXPECT_EQ(dialogWith("notice"), nullptr);
+    EXPECT_FALSE(time->backKeyAllowed) << "the dialog is still open";
+    below->remove();
+    EXPECT_TRUE(time->backKeyAllowed);
+    stepFrames(5);
+
+    // Accepted: the success dialog blocks it until its button has folded it away.
+    tap(in(screen->getWindow(), "backup_button"));
+    tap(in(dialogWith("notice"), "yes_button"));
+    settle();
+    stepFrames(1);
+    engine::Node* done = dialogWith("id");
+    ASSERT_NE(done, nullptr);
+    EXPECT_FALSE(time->backKeyAllowed);
+    tap(in(done, "yes_button"));
+    stepFrames(5);
+    EXPECT_EQ(dialogWith("id"), nullptr);
+    EXPECT_TRUE(time->backKeyAllowed);
 }
 
 }  // namespace

@@ -17,8 +17,10 @@
 #include "engine/scene/Label.h"
 #include "engine/ui/Button.h"
 #include "game/core/Define.h"
+#include "game/core/EventManager.h"
 #include "game/core/SaveKeys.h"
 #include "game/core/TimeManager.h"
+#include "game/core/events/WorldEvents.h"
 #include "game/core/models/ShopItemModel.h"
 #include "game/core/models/TutorialModel.h"
 #include "game/online/IapManager.h"
@@ -228,6 +230,54 @@ TEST_F(TutorialPopupTest, TheReviewRequestIsAskedUntilThePlayerAcceptsOnce) {
     EXPECT_EQ(TutorialPopup::create(TUTORIAL_RATING_PRESTIGE), nullptr);
     EXPECT_EQ(shown(TUTORIAL_RATING), 0) << "not marked shown by the refusal";
     EXPECT_EQ(find<TutorialPopup>(), nullptr);
+}
+
+TEST_F(TutorialPopupTest, ADialogThatGoesOtherwiseTakesThePopupWithIt) {
+    // A mission clear closes every dialog over the battle; a dialog can also be taken off the
+    // screen with its layer. The popup must not stay behind with its pause, its full-screen count
+    // and its touch blocker.
+    struct Way {
+        const char* name;
+        void (*close)(World&, CustomDialog*);
+    };
+    const Way ways[] = {
+        {"mission clear",
+         [](World&, CustomDialog*) { EventManager::getInstance()->sendEvent(std::make_shared<MissionClearEvent>()); }},
+        {"taken off the screen", [](World& battle, CustomDialog* d) { battle.removeNode(d); }},
+    };
+    knowTheBeginnerPack();
+    for (const Way& way : ways) {
+        for (int type : {TUTORIAL_BEGINNER, TUTORIAL_RATING, TUTORIAL_RATING_PRESTIGE}) {
+            SCOPED_TRACE(std::string(way.name) + ", type " + std::to_string(type));
+            save()->setWithId(SaveKeys::TUTORIAL_, 0, type);
+            TutorialPopup::push(type);
+            ASSERT_NE(framesUntilShown(), -1);
+            frames(3);
+            CustomDialog* shownDialog = dialog();
+            ASSERT_NE(shownDialog, nullptr);
+            way.close(*world, shownDialog);
+            frames(12);
+            EXPECT_EQ(find<TutorialPopup>(), nullptr);
+            EXPECT_EQ(dialog(), nullptr);
+            EXPECT_FALSE(paused());
+            EXPECT_FALSE(fullScreen());
+            EXPECT_EQ(shown(type), 1);
+
+            // Nothing swallows a touch on the battle any more.
+            bool reached = false;
+            auto* below = engine::ui::Button::create();
+            below->setContentSize(engine::Size(540, 960));
+            below->ignoreContentAdaptWithSize(false);
+            below->setTouchEnabled(true);
+            below->setPosition(engine::Vec2(270, 480));
+            below->addTouchEventListener(
+                [&reached](engine::Ref*, engine::ui::Widget::TouchEventType) { reached = true; });
+            layer->addChild(below, Define::ZORDER_FULLSCREEN - 1);
+            engine::Input::tap(4, engine::Vec2(270, 480));
+            EXPECT_TRUE(reached);
+            below->removeFromParent();
+        }
+    }
 }
 
 }  // namespace

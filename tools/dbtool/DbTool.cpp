@@ -2,8 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -19,6 +21,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kDefaultKeyVariable = "KVLMA_DB_KEY";
+// Our keys are 32 characters; the codec uses the first 32 bytes of a longer one and pads a shorter one.
+constexpr std::size_t kKeyLength = 32;
+// The start of a database file: its header.
+constexpr std::size_t kHeaderSize = 100;
 
 const char* kUsage =
     "usage: dbtool COMMAND [KEY OPTION] FILE...\n"
@@ -181,9 +187,7 @@ std::string literal(sqlite3_stmt* stmt, int column) {
     }
 }
 
-void dump(const std::string& path, const std::string& key, std::ostream& out) {
-    if (!fs::exists(path)) throw Failure{path + ": no such file"};
-    Connection db(path, key, SQLITE_OPEN_READONLY);
+void dumpRows(Connection& db, std::ostream& out) {
     std::vector<std::pair<std::string, std::string>> tables;
     std::vector<std::string> others;
     db.query("SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY rowid", [&](sqlite3_stmt* s) {
@@ -205,12 +209,74 @@ void dump(const std::string& path, const std::string& key, std::ostream& out) {
     out << "COMMIT;\n";
 }
 
+// Looks at the file before SQLite does: SQLite takes an empty file for an empty database, ignores
+// a partial last page or trailing bytes, and answers only "file is not a database" for a wrong
+// key. Refuses what is not a regular file (SQLite would wait forever on a FIFO), what is not whole
+// pages of a database, and a key that does not open page 1. When this passes, the key (if any)
+// opens page 1, so a later failure means a damaged file.
+void inspect(const std::string& path, const std::string& key) {
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (!fs::exists(status)) throw Failure{path + ": no such file"};
+    if (!fs::is_regular_file(status)) throw Failure{path + ": not a regular file"};
+    const std::uintmax_t size = fs::file_size(path, error);
+    if (error) throw Failure{"cannot read " + path};
+
+    std::string head(static_cast<std::size_t>(std::min<std::uintmax_t>(size, kHeaderSize)), '\0');
+    std::ifstream in(path, std::ios::binary);
+    if (!in || !in.read(head.data(), static_cast<std::streamsize>(head.size()))) throw Failure{"cannot read " + path};
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(head.data());
+
+    const std::string notADatabase = path + ": file is not a database";
+    if (size < kHeaderSize) throw Failure{notADatabase + " (" + std::to_string(size) + " bytes)"};
+    const bool plainHeader = std::memcmp(bytes, "SQLite format 3", 16) == 0;
+    std::size_t pageSize = 0;
+    if (key.empty()) {
+        if (!plainHeader) throw Failure{notADatabase + " (no plain header: if it is encrypted, give its key)"};
+        pageSize = sqlcodec::plainHeaderPageSize(bytes);
+        if (pageSize == 0) throw Failure{notADatabase + " (no valid page size in its header)"};
+    } else {
+        if (plainHeader) throw Failure{path + ": a plain database, not an encrypted one: use --plain"};
+        const sqlcodec::Key cipherKey = sqlcodec::deriveKey(key);
+        pageSize = sqlcodec::pageSizeOfEncrypted(cipherKey, bytes);
+        if (pageSize == 0) {
+            // The current layout keeps the header tail plain, so a key that fails on it is wrong;
+            // with the old layout (or a damaged first block) a wrong key and damage look the same.
+            if (sqlcodec::isCurrentLayoutPage1(bytes))
+                throw Failure{path + ": wrong key (file is not a database under this key)"};
+            throw Failure{notADatabase + " under this key (a wrong key, or a damaged file)"};
+        }
+    }
+    if (size % pageSize != 0)
+        throw Failure{notADatabase + " (" + std::to_string(size) + " bytes are not whole pages of " +
+                      std::to_string(pageSize) + ")"};
+}
+
+// A failure of SQLite on a file that passed inspect(): the key is right, the file is damaged.
+Failure damaged(const std::string& path, const std::string& key, const Failure& failure) {
+    return Failure{path + ": damaged file" + (key.empty() ? "" : " (the key is right)") + ": " + failure.message};
+}
+
+void dump(const std::string& path, const std::string& key, std::ostream& out) {
+    inspect(path, key);
+    Connection db(path, key, SQLITE_OPEN_READONLY);
+    try {
+        dumpRows(db, out);
+    } catch (const Failure& failure) {
+        throw damaged(path, key, failure);
+    }
+}
+
 // Runs the integrity check; true when it says ok. Opening the file also rolls back a hot journal.
 bool check(const std::string& path, const std::string& key, std::ostream& out) {
-    if (!fs::exists(path)) throw Failure{path + ": no such file"};
+    inspect(path, key);
     Connection db(path, key, SQLITE_OPEN_READWRITE);
     std::vector<std::string> lines;
-    db.query("PRAGMA integrity_check", [&](sqlite3_stmt* s) { lines.push_back(text(s, 0)); });
+    try {
+        db.query("PRAGMA integrity_check", [&](sqlite3_stmt* s) { lines.push_back(text(s, 0)); });
+    } catch (const Failure& failure) {
+        throw damaged(path, key, failure);
+    }
     for (const std::string& line : lines) out << line << "\n";
     return lines.size() == 1 && lines.front() == "ok";
 }
@@ -294,11 +360,21 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         }
         const Options o = parse(args);
         const std::string key = readKey(o);
+        if (!key.empty() && key.size() != kKeyLength) {
+            err << "dbtool: warning: the key is " << key.size() << " bytes long, not " << kKeyLength << "; "
+                << (key.size() > kKeyLength ? "only its first 32 bytes count" : "the codec pads it to 32 bytes")
+                << "\n";
+        }
         if (o.command == "dump") {
             dump(o.files[0], key, out);
             return 0;
         }
-        if (o.command == "check") return check(o.files[0], key, out) ? 0 : 1;
+        if (o.command == "check") {
+            if (check(o.files[0], key, out)) return 0;
+            err << "dbtool: " << o.files[0] << ": damaged file" << (key.empty() ? "" : " (the key is right)")
+                << ": the integrity check failed\n";
+            return 1;
+        }
         convert(o.command == "encrypt", o.files[0], o.files[1], key, out);
         return 0;
     } catch (const UsageError& e) {

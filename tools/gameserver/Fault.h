@@ -8,9 +8,11 @@
 // A scripted misbehaviour of one endpoint, for tests of the game's failure paths.
 //
 // - delay: the answer waits this long (the endpoint's work runs after the wait).
-// - stall: the request is accepted and never answered: not one byte goes back until stallLimit
-//   has passed or the server stops; then the connection is dropped (the answer's head promises a
-//   body that never comes), so the client sees a transport failure. The endpoint's work never runs.
+// - stall: the request is accepted and not answered: not one byte goes back until stallLimit has
+//   passed or the server stops. Then a "200 OK" head promising a one-byte body goes out and the
+//   connection is dropped before the body, so the client sees a transport failure after the 200
+//   head, not an error status (a status setting given with stall does not change the 200). The
+//   endpoint's work never runs.
 // - status / body Html, Empty, Binary, Custom: the answer is replaced. The endpoint's work does not
 //   run (nothing is stored, nothing queued is delivered). A status without a body kind answers a
 //   small HTML error page.

@@ -29,7 +29,8 @@ void usage() {
                  "  --clock EPOCH       fix the server clock at EPOCH seconds\n"
                  "  --fault E:S         make endpoint E misbehave; S is a comma list of delay=MS, stall,\n"
                  "                      stall=MS, status=CODE, body=html|empty|binary|truncated|disconnect,\n"
-                 "                      times=N, custom=TEXT (last)\n"
+                 "                      times=N, custom=TEXT (last); a stall sends nothing for MS\n"
+                 "                      (default 30000), then a 200 head and drops the connection\n"
                  "  --quiet             no request log\n"
                  "endpoints:";
     for (const auto& entry : gameserver::endpoints()) std::cerr << ' ' << entry.name;
