@@ -116,27 +116,30 @@ ShopMenuLayer* ShopMenuLayer::create() { return engine::createAndInit<ShopMenuLa
 
 ShopMenuLayer::~ShopMenuLayer() {
     // The handlers draw into this shop's rows: they go with it, unless a newer shop has already put
-    // its own in their slots.
+    // its own in their slots. When the bus they were registered on has gone (the game scene ended),
+    // the ids are only forgotten, so that the next scene's shop does not remove a handler of the new
+    // bus that happens to get the same id.
     EventManager* bus = EventManager::getInstance();
-    if (bus == nullptr) return;
+    const bool sameBus = bus != nullptr && bus == registrationBus;
     for (std::size_t i = 0; i < updateEventId.size(); ++i) {
         if (ownUpdateEventIds[i] != 0 && updateEventId[i] == ownUpdateEventIds[i]) {
-            bus->removeEventHandler<DiamondUpdateEvent>(updateEventId[i]);
+            if (sameBus) bus->removeEventHandler<DiamondUpdateEvent>(updateEventId[i]);
             updateEventId[i] = 0;
         }
     }
     if (ownLevelUpdateEventId != 0 && levelUpdateEventId == ownLevelUpdateEventId) {
-        bus->removeEventHandler<LevelUpdateEvent>(levelUpdateEventId);
+        if (sameBus) bus->removeEventHandler<LevelUpdateEvent>(levelUpdateEventId);
         levelUpdateEventId = 0;
     }
     if (ownPurchaseEventId != 0 && purchaseEventId == ownPurchaseEventId) {
-        bus->removeEventHandler<PurchaseFinishEvent>(purchaseEventId);
+        if (sameBus) bus->removeEventHandler<PurchaseFinishEvent>(purchaseEventId);
         purchaseEventId = 0;
     }
 }
 
 bool ShopMenuLayer::init() {
     if (!MenuLayer::init()) return false;
+    registrationBus = EventManager::getInstance();
 
     createHeaderAndDmgLabel(kHeaderFrame, dmgEventId, nullptr);
 

@@ -20,6 +20,8 @@ enum VirtualItemType : int {
 // virtual items bought with diamonds and the store's diamond packs, bought through the purchase
 // manager. The header shows the diamonds. The store rows are added once, from the first product
 // list after the shop entered the scene. Game thread only.
+class EventManager;
+
 class ShopMenuLayer : public MenuLayer {
 public:
     enum ItemKind : int { KIND_VIRTUAL_ITEM = 0, KIND_STORE_PRODUCT = 1, KIND_BONUS = 2 };
@@ -83,4 +85,6 @@ private:
     std::array<std::uint64_t, 5> ownUpdateEventIds{};
     std::uint64_t ownLevelUpdateEventId = 0;
     std::uint64_t ownPurchaseEventId = 0;
+    // The bus the handlers were registered on (a game scene's; it ends with the scene).
+    const EventManager* registrationBus = nullptr;
 };

@@ -61,7 +61,9 @@ TEST(GameRunTest, AFirstLaunchReachesTheBattleAndASecondGoesFromTheSplashStraigh
         if (!entry.is_regular_file()) continue;
         const fs::path relative = fs::relative(entry.path(), built);
         ASSERT_TRUE(fs::exists(game / relative)) << relative;
-        if (relative.extension() != ".db") EXPECT_EQ(bytesOf(game / relative), bytesOf(entry.path())) << relative;
+        if (relative.extension() != ".db") {
+            EXPECT_EQ(bytesOf(game / relative), bytesOf(entry.path())) << relative;
+        }
         ++compared;
     }
     EXPECT_GT(compared, 100);

@@ -151,6 +151,25 @@ TEST_F(ShopMenuLayerTest, TheListHoldsTheBonusRowAndTheVirtualItemsWithTheirLook
     for (std::size_t i = 1; i <= 4; ++i) EXPECT_TRUE(looksEnabled(buttonOf(row(i)))) << i;
 }
 
+// A shop that outlives its game scene's bus leaves the next bus alone: its handler ids belong to
+// the old bus, and a handler of the new one may carry the same id.
+TEST_F(ShopMenuLayerTest, AShopGoingAfterItsBusRemovesNothingFromTheNextBus) {
+    ASSERT_NE(openShop(), nullptr);
+    shop->retain();
+    shop->removeFromParent();
+    EventManager::finalize();
+    EventManager::initialize();
+    int calls = 0;
+    std::vector<std::uint64_t> ids;
+    for (int i = 0; i < 12; ++i)
+        ids.push_back(EventManager::getInstance()->setEventHandler<DiamondUpdateEvent>(
+            [&calls](std::shared_ptr<EventBase>) { ++calls; }));
+    shop->release();
+    shop = nullptr;
+    EventManager::getInstance()->sendEvent(std::make_shared<DiamondUpdateEvent>(1));
+    EXPECT_EQ(calls, 12) << "every handler of the new bus is still there";
+}
+
 TEST_F(ShopMenuLayerTest, TheMassiveGoldTextFollowsTheStageLevel) {
     ASSERT_NE(openShop(), nullptr);
     EXPECT_EQ(shop->getMassiveGoldPrice(), 30000) << "level 1 gold 5 x 6000";
