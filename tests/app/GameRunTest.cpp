@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -114,6 +115,29 @@ TEST(GameRunTest, TheSameSeedGivesTheSameGameTwice) {
     std::smatch token;
     ASSERT_TRUE(std::regex_search(dumps[0], token, std::regex(R"(\n  token = (.*)\n)"))) << "a user was made";
     EXPECT_EQ(token[1], "<token>") << "the player's secret stays out of the dump";
+}
+
+// FNV-1a, 64 bits: a digest with no library behind it, the same on every machine.
+std::uint64_t digestOf(const std::string& bytes) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const unsigned char byte : bytes) {
+        hash ^= byte;
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
+}
+
+// The pace of the game, pinned: a short seeded battle ends in exactly this state. A change of the
+// master data, of a rule, of the scripted player or of a compiler's arithmetic shows here first;
+// when the change is meant, put the new digest here and say so in the commit.
+TEST(GameRunTest, AShortSeededBattleEndsInThePinnedState) {
+    kvlma::test::TempDir folder;
+    const fs::path dump = folder / "dump.txt";
+    const apptest::RunResult run =
+        apptest::runKvlma("battle --minutes 3 --seed 11 --dump " + shellQuoted(dump), folder.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string state = kvlma::test::readFile(dump);
+    EXPECT_EQ(digestOf(state), 0x67eb0e233ed5a4baULL) << state;
 }
 
 // Options without a mode are the play mode's; an unknown mode is refused.
