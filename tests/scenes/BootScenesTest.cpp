@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/Clock.h"
 #include "engine/base/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
@@ -22,6 +23,7 @@
 #include "game/scenes/FirstBootScene.h"
 #include "game/scenes/GameScene.h"
 #include "game/scenes/PlayerSelectScene.h"
+#include "game/scenes/SavedataLoadScene.h"
 #include "game/screens/NextMissionInfoLayer.h"
 #include "game/widgets/NumberingUI.h"
 #include "game/widgets/TransitionPopup.h"
@@ -74,6 +76,25 @@ protected:
     }
     static int bootStage() { return save()->get(SaveKeys::IS_FIRST_BOOT, -1, SaveDataManager::READ_DATABASE); }
 };
+
+// Every scene's frame keeps the cached clock current, so that a move to the background during the
+// boot scenes stores the true time, not the one of the process start.
+TEST_F(BootScenesTest, TheBootScenesFramesKeepTheCachedClockCurrent) {
+    struct Case {
+        const char* name;
+        engine::Scene* (*create)();
+    };
+    for (const Case& c : {Case{"restore or start", &SavedataLoadScene::createScene},
+                          Case{"class selection", &PlayerSelectScene::createScene},
+                          Case{"first boot", &FirstBootScene::createScene}}) {
+        SCOPED_TRACE(c.name);
+        engine::Director::getInstance()->runWithScene(c.create());
+        engine::Director::getInstance()->stepFrame(kFrame);
+        clock->advanceSeconds(500.0);
+        engine::Director::getInstance()->stepFrame(kFrame);  // the scene's frame alone, no hand refresh
+        EXPECT_NEAR(Util::now(), engine::nowSeconds(), 0.01);
+    }
+}
 
 // ---- class selection ----
 

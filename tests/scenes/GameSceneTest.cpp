@@ -17,6 +17,7 @@
 #include "engine/scene/Layer.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrame.h"
+#include "engine/scene/SpriteFrameCache.h"
 #include "engine/scene/Texture2D.h"
 #include "engine/ui/LoadingBar.h"
 #include "game/battle/Enemy.h"
@@ -625,6 +626,15 @@ TEST_F(GameSceneTest, APrestigeLeadsThroughTheSplashToANewGameSceneWithoutTheOld
 
 // A game scene made while the old one still runs (it goes at the frame's boundary) keeps its own
 // battle: the old scene's end takes neither the new world nor the new bus with it.
+// The menus, dialogs and the hero skill information look their thumbnails up in sheets that the
+// battle screen has loaded by the time they open.
+TEST_F(GameSceneTest, TheThumbnailSheetsAreLoadedWithTheBattleScreen) {
+    ASSERT_NE(start(), nullptr);
+    for (const char* frame : {"player_thumb/player_thumb_0.png", "hero_thumb/hero_thumb_0.png",
+                              "artifacts_thumb/artifacts_thumb_1.png", "kvl_thumb/kvl_thumb_1.png"})
+        EXPECT_NE(engine::SpriteFrameCache::getInstance()->getSpriteFrameByName(frame), nullptr) << frame;
+}
+
 TEST_F(GameSceneTest, AGameSceneReplacedByANewOneLeavesItsBattleToTheNewOne) {
     ASSERT_NE(start(), nullptr);
     frames(3);
