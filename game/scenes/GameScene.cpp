@@ -289,33 +289,37 @@ bool GameScene::setUpSkillButtons() {
         const int skillId = i + 1;
         onTap(button, [skillId] { PlayerSkillManager::getInstance()->useSkill(skillId, false); });
 
-        if (engine::Sprite* ring = Util::createSpriteWithFrame(Plist::PARTS, "ui_game_btn_circle.png")) {
-            engine::ProgressTimer* meter = engine::ProgressTimer::create(ring);
-            meter->setType(engine::ProgressTimer::Type::Radial);
-            const engine::Size& size = button->getContentSize();
-            meter->setPosition(engine::Vec2(size.width / 2, size.height / 2));
-            meter->setName("meter");
-            button->addChild(meter);
-        }
-
-        NumberingUI* timer = NumberingUI::create("0", NUMBER_IMG_ENEMY_HP_TEXT, 12);
-        timer->setColor(engine::Color3B(255, 132, 0));
-        timer->setScale(1.1f);
-        timer->setAnchorPoint(engine::Vec2(0.5f, 0.55f));
-        timer->setPosition(engine::Vec2(-3, -1));
-        timer->setName("timer");
-        timer->setOpacity(0);
-        timer->setVisible(false);
-        flash->addChild(timer, kTimerDepth);
-
-        if (engine::Node* cover = button->getChildByName("disabled")) {
-            cover->setCascadeOpacityEnabled(false);
-            cover->setCascadeColorEnabled(false);
-        }
-        button->setCascadeOpacityEnabled(false);
-        button->setCascadeColorEnabled(false);
+        decorateSkillButton(button, flash);
     }
     return true;
+}
+
+void GameScene::decorateSkillButton(engine::ui::Button* button, engine::Node* flash) {
+    if (engine::Sprite* ring = Util::createSpriteWithFrame(Plist::PARTS, "ui_game_btn_circle.png")) {
+        engine::ProgressTimer* meter = engine::ProgressTimer::create(ring);
+        meter->setType(engine::ProgressTimer::Type::Radial);
+        const engine::Size& size = button->getContentSize();
+        meter->setPosition(engine::Vec2(size.width / 2, size.height / 2));
+        meter->setName("meter");
+        button->addChild(meter);
+    }
+
+    NumberingUI* timer = NumberingUI::create("0", NUMBER_IMG_ENEMY_HP_TEXT, 12);
+    timer->setColor(engine::Color3B(255, 132, 0));
+    timer->setScale(1.1f);
+    timer->setAnchorPoint(engine::Vec2(0.5f, 0.55f));
+    timer->setPosition(engine::Vec2(-3, -1));
+    timer->setName("timer");
+    timer->setOpacity(0);
+    timer->setVisible(false);
+    flash->addChild(timer, kTimerDepth);
+
+    if (engine::Node* cover = button->getChildByName("disabled")) {
+        cover->setCascadeOpacityEnabled(false);
+        cover->setCascadeColorEnabled(false);
+    }
+    button->setCascadeOpacityEnabled(false);
+    button->setCascadeColorEnabled(false);
 }
 
 bool GameScene::setUpSupplyAndSlideIns() {

@@ -86,6 +86,10 @@ public:
     NumberingUI* getVideoRewardLabel() const { return videoRewardLabel; }
     int getBossLoopSeId() const { return bossLoopSeId; }
 
+    // Gives a skill button of the layout what the skill drawing needs: the progress ring "meter"
+    // on the button and the hidden countdown "timer" on its flash node.
+    static void decorateSkillButton(engine::ui::Button* button, engine::Node* flash);
+
     // The frame's one deferred UI action: runs the front action of the world's queue, unless a
     // full-screen layer is open or a pause is active. At most one per call; an action queued
     // meanwhile waits for a later frame. Only the battle screen's frame (and tests standing in for

@@ -660,14 +660,7 @@ TEST_F(GameSceneTest, ANewLanguageStoresThePlayingTimeCommitsAndEndsTheGame) {
     ASSERT_NE(framesUntil([] { return scenetest::findInRunningScene<SettingLayer>() != nullptr; }, 30), -1);
     SettingLayer* screen = scenetest::findInRunningScene<SettingLayer>();
     frames(3);
-    // The layout's placeholder buttons share one spot: spread the window's widgets to touch them.
-    int cell = 0;
-    for (engine::Node* child : screen->getWindow()->getChildren()) {
-        if (dynamic_cast<engine::ui::Widget*>(child) == nullptr) continue;
-        child->setAnchorPoint(engine::Vec2(0.0f, 0.0f));
-        child->setPosition(static_cast<float>(cell % 4) * 120.0f, 100.0f + static_cast<float>(cell / 4) * 70.0f);
-        ++cell;
-    }
+    scenetest::spreadWidgets(screen->getWindow());
     scenetest::tapOn(Util::findChildByName(screen->getWindow(), "lang_button_jp"));
     frames(1);
     scenetest::tapOn(Util::findChildByName(screen->getLayout(), "footer_close_button"));

@@ -15,6 +15,7 @@
 #include "game/core/EventManager.h"
 #include "game/core/events/PlayerSkillEvents.h"
 #include "game/online/AdfuriManager.h"
+#include "game/scenes/GameScene.h"
 #include "game/scenes/Hud.h"
 #include "game/widgets/AnimationPopup.h"
 #include "game/widgets/CustomDialog.h"
@@ -28,7 +29,7 @@ using hudtest::kFrame;
 
 std::string playing(const ss::Player* player) { return player->getPlayPackName() + "/" + player->getPlayAnimeName(); }
 
-// The skill buttons set up as the game scene sets them up (progress ring "meter" on each button,
+// The skill buttons set up by the game scene's own set-up (progress ring "meter" on each button,
 // hidden countdown "timer" on each flash node) and the five skill events wired to Hud with the
 // test layer as the game scene's layer.
 class HudSkillTest : public HudTest {
@@ -40,24 +41,7 @@ protected:
             auto* button = node<engine::ui::Button>("skillButton_" + std::to_string(i));
             engine::Node* flash = node("skillButton_flash_" + std::to_string(i));
             ASSERT_TRUE(button && flash);
-            auto* meter =
-                engine::ProgressTimer::create(Util::createSpriteWithFrame(Plist::PARTS, "ui_game_btn_circle.png"));
-            ASSERT_NE(meter, nullptr);
-            meter->setPosition(button->getContentSize().width / 2, button->getContentSize().height / 2);
-            meter->setName("meter");
-            button->addChild(meter);
-            NumberingUI* timer = NumberingUI::create("0", NUMBER_IMG_ENEMY_HP_TEXT, 12);
-            timer->setColor(engine::Color3B(255, 132, 0));
-            timer->setScale(1.1f);
-            timer->setAnchorPoint(engine::Vec2(0.5f, 0.55f));
-            timer->setPosition(-3, -1);
-            timer->setName("timer");
-            timer->setOpacity(0);
-            timer->setVisible(false);
-            flash->addChild(timer, 10000);
-            button->getChildByName("disabled")->setCascadeOpacityEnabled(false);
-            button->setCascadeOpacityEnabled(false);
-            button->setCascadeColorEnabled(false);
+            GameScene::decorateSkillButton(button, flash);
         }
         EventManager* bus = EventManager::getInstance();
         bus->setEventHandler<PlayerSkillUseEvent>([this](std::shared_ptr<EventBase> e) {

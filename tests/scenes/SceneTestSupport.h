@@ -11,6 +11,7 @@
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/TextField.h"
+#include "engine/ui/Widget.h"
 #include "game/online/Http.h"
 #include "tests/engine/EngineTestSupport.h"
 
@@ -48,6 +49,18 @@ int countNodes(engine::Node* root) {
 template <typename T>
 T* findInRunningScene() {
     return findNode<T>(engine::Director::getInstance()->getRunningScene());
+}
+
+// The settings layout's placeholder buttons share one spot: spreads the window's widgets over a grid
+// of 120 x 70 cells so that each can be touched on its own.
+inline void spreadWidgets(engine::Node* window) {
+    int cell = 0;
+    for (engine::Node* child : window->getChildren()) {
+        if (dynamic_cast<engine::ui::Widget*>(child) == nullptr) continue;
+        child->setAnchorPoint(engine::Vec2(0.0f, 0.0f));
+        child->setPosition(static_cast<float>(cell % 4) * 120.0f, 100.0f + static_cast<float>(cell / 4) * 70.0f);
+        ++cell;
+    }
 }
 
 // Taps the field, which attaches the keyboard, and types the text after what is there.

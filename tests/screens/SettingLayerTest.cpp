@@ -69,13 +69,7 @@ protected:
         SettingLayer* screen = SettingLayer::create(heroes, nullptr);
         if (screen == nullptr) return nullptr;
         layer->addChild(screen, Define::ZORDER_FULLSCREEN);
-        int cell = 0;
-        for (engine::Node* child : screen->getWindow()->getChildren()) {
-            if (dynamic_cast<engine::ui::Widget*>(child) == nullptr) continue;
-            child->setAnchorPoint(engine::Vec2(0.0f, 0.0f));
-            child->setPosition(static_cast<float>(cell % 4) * 120.0f, 100.0f + static_cast<float>(cell / 4) * 70.0f);
-            ++cell;
-        }
+        scenetest::spreadWidgets(screen->getWindow());
         settle();
         stepFrames(1);
         return screen;
