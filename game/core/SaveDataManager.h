@@ -20,7 +20,7 @@
 // confirmSQLite writes every dirty key into save.db and commits.
 //
 // The store opens no file until the save database has been created or found (AppSetting::initSaveDb,
-// or a non-empty save.db on disk): before that, reads answer their defaults without caching and
+// or a save.db present on disk, AppSetting::isSaveDbPresent): before that, reads answer their defaults without caching and
 // flushes do nothing, so nothing can leave an empty save.db behind.
 //
 // Storage failures stop at this store's edge, nothing is thrown to the game: a flush that fails
@@ -89,6 +89,7 @@ public:
 
     SQLite* getSQLite();
     std::unique_ptr<_SQLiteStmt> stmtLoad(SQLite* db, const std::string& key, const std::string& kind);
+    // A one-off write of a row; the flush itself runs the same two statements prepared once.
     std::unique_ptr<_SQLiteStmt> stmtSave(SQLite* db, const std::string& key, const std::string& kind);
 
     // ---- the save database's presence ----
@@ -156,13 +157,17 @@ public:
     // ---- the request queue (request_queue.db, same key) ----
     // A new connection, already inside a transaction; closed when the last reference goes.
     std::shared_ptr<SQLite> getLogSQLite();
-    // Appends a request; an empty requiredAt stores SQLite's local date and time. Committed on return.
-    void pushRequestQueue(const std::string& kind, const std::string& method, const std::string& url,
+    // Their storage failures are logged here and not thrown, as with the save data: a full disk or
+    // a damaged request_queue.db costs the request, not the game.
+    // Appends a request; an empty requiredAt stores SQLite's local date and time. Committed on return;
+    // false when it could not be stored (the queue is as it was).
+    bool pushRequestQueue(const std::string& kind, const std::string& method, const std::string& url,
                           const RequestQueueMap& query, const RequestQueueMap& param, const std::string& requiredAt);
-    // The oldest request, or nothing when the queue is empty.
+    // The oldest request, or nothing when the queue is empty or cannot be read.
     std::optional<RequestQueueEntry> getFirstRequestQueue();
-    // Removes a request; an unknown id changes nothing. Committed on return.
-    void deleteRequestQueue(std::int64_t id);
+    // Removes a request; an unknown id changes nothing. Committed on return; false when the removal
+    // could not be stored (the request stays queued and is sent again).
+    bool deleteRequestQueue(std::int64_t id);
 
     // The two rows of a big value: the leading nine characters of its decimal form as a mantissa,
     // and the power of ten that was cut off.

@@ -1,7 +1,8 @@
 // The save store when its file or its disk fails during play: a damaged save.db is never written
-// into again (reads answer the cache), a passing read fault answers the cache and changes nothing
-// else, and a full disk keeps each failing flush as cheap as one flush, is logged at a bounded rate
-// and is reported (and its end too) to whoever listens: the runner says it on standard error.
+// into again (reads answer the cache), a failed read answers the cache and stops the writes, a
+// damaged request queue costs its requests only, and a full disk keeps each failing flush as cheap
+// as one flush, is logged at a bounded rate and is reported (and its end too) to whoever listens:
+// the runner says it on standard error.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -149,6 +150,24 @@ TEST_F(SaveFault, AFailedReadAnswersTheCacheAndStopsTheWritesForTheRun) {
     closeSaveConnection();
     EXPECT_EQ(FreshStore().get(SaveKeys::LEVEL, 1), 7);
     EXPECT_EQ(events.size(), 1u);
+}
+
+// ---- the request queue ---------------------------------------------------------------------------
+
+TEST_F(SaveFault, ADamagedRequestQueueCostsTheRequestNotTheGame) {
+    SaveDataManager* s = store();
+    ASSERT_TRUE(s->pushRequestQueue("Diamond", "post", "http://127.0.0.1/a", {}, {}, "2026-01-01 00:00:00"));
+    const std::string path = KvlAPI::getRequestQueueDbPath();
+    kvlma::test::writeFile(path, savedamage::damage(readFile(path), savedamage::Kind::FlipInPage1));
+
+    LogCapture log;
+    EXPECT_FALSE(s->pushRequestQueue("Diamond", "post", "http://127.0.0.1/b", {}, {}, ""));
+    EXPECT_FALSE(s->getFirstRequestQueue().has_value());
+    EXPECT_FALSE(s->deleteRequestQueue(1));
+    EXPECT_TRUE(log.contains("request queue: a Diamond request was not stored: "));
+    EXPECT_TRUE(log.contains("request queue: cannot be read: "));
+    EXPECT_TRUE(log.contains("request queue: request 1 was not removed: "));
+    EXPECT_TRUE(s->isWriting()) << "the save data goes on being written";
 }
 
 // ---- a full disk -------------------------------------------------------------------------------
