@@ -13,6 +13,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "app/SaveStateReport.h"
 #include "app/TouchPlayer.h"
 #include "config/Settings.h"
 #include "engine/base/Clock.h"
@@ -216,6 +217,7 @@ bool GameRunner::start(std::string& error) {
     engine::FileUtils* files = engine::FileUtils::getInstance();
     files->setWritablePath(saveDir.string() + "/");
     files->addSearchPath(builtEmbeddedAssetDir());
+    reportSaveStateOn(std::cerr);
 
     if (options.mode == RunMode::Battle && !GameApplication::isSaveDbExisting()) {
         // A save past its first boot: the launch goes from the splash into the battle.

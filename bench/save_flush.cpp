@@ -1,5 +1,6 @@
 // A save-store flush as the battle runs it about once a second: 300 dirty keys (a third each int,
-// text and big) into a save.db of 5,000 rows, encrypted and plain, with the cost ratio of the codec.
+// text and big) into a save.db of 5,000 rows, encrypted and plain, with the cost ratio of the codec;
+// and the same flush, failing, on a full disk after a minute and more of failing flushes.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include "game/core/SQLite.h"
 #include "game/core/SaveDataManager.h"
 #include "game/online/KvlAPI.h"
+#include "tests/core/IoErrorVfs.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -69,6 +71,9 @@ private:
 
 const std::string kBenchKey = "bench-save-flush-key-00000000001";
 
+// The failing disk sits under the codec from the start; unarmed, it passes every call through.
+const bool kFailingDiskInstalled = ioerror::install();
+
 BenchStore& encryptedStore() {
     static BenchStore* store = new BenchStore(kBenchKey);
     return *store;
@@ -117,9 +122,45 @@ void BM_SaveFlushCodecRatio(benchmark::State& state) {
     state.counters["ratio"] = plainSeconds > 0 ? encryptedSeconds / plainSeconds : 0;
 }
 
+// The disk is full: the file can be rewritten but not grow, and a new long text needs a new page,
+// so every flush runs all its writes and fails at the commit. Each iteration is a second of play
+// (the gold and the stage set every frame, 300 keys changed) and its flush; the time of one must
+// not grow with the failed flushes before it.
+void BM_SaveFlushDiskFull(benchmark::State& state) {
+    static BenchStore* store = new BenchStore(kBenchKey);
+    if (!kFailingDiskInstalled) {
+        state.SkipWithError("the failing disk could not be installed under the codec");
+        return;
+    }
+    store->select();
+    store->set("note", std::string(6000, 'n'));
+    ioerror::plan().arm(ioerror::Op::Write, 1, true);
+    ioerror::plan().code = SQLITE_FULL;
+    ioerror::plan().mainDbOnly = true;
+    ioerror::plan().growOnly = true;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++round;
+        for (int frame = 0; frame < 30; ++frame) {
+            store->set("gold", BigInt("123456789012345") * (round * 30 + frame));
+            store->set("stage", frame % 11 + 1);
+        }
+        store->makeDirty(round);
+        state.ResumeTiming();
+        if (store->flush() != SQLITE_FULL) {
+            state.SkipWithError("the flush did not meet the full disk");
+            break;
+        }
+    }
+    ioerror::plan().clear();
+    store->flush();
+}
+
 BENCHMARK(BM_SaveFlushEncrypted)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveFlushPlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveFlushCodecRatio)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveFlushDiskFull)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 }  // namespace
 

@@ -170,6 +170,21 @@ constinit const Define::TextTable<1> Define::WILL_YOU_EXIT = textTable<1 * 4>({
     "您确定要退出游戏吗？",
 });
 
+constinit const Define::TextTable<2> Define::SAVE_DATA_DAMAGED_DIALOG = textTable<2 * 4>({
+    // row 0
+    "セーブデータ",
+    "Save data",
+    "存檔資料",
+    "存档数据",
+    // row 1
+    "セーブデータが壊れていたため、読み込めませんでした。壊れたデータは消さずに保管してあります。"
+    "バックアップがあれば、次の画面から復元できます。",
+    "Your save data was damaged and could not be loaded. The damaged data has been kept, not deleted. "
+    "If you have a backup, you can restore it on the next screen.",
+    "存檔資料已損壞，無法讀取。損壞的資料已保留，並未刪除。如有備份，可在下一個畫面中復原。",
+    "存档数据已损坏，无法读取。损坏的数据已保留，并未删除。如有备份，可在下一个画面中恢复。",
+});
+
 constinit const Define::TextTable<1> Define::MEDAL_GET_PUSH = textTable<1 * 4>({
     "メダルが(num)枚溜まったようだ！",
     "Collected (num) medals!",

@@ -259,6 +259,8 @@ public:
     // Row 0 title, row 1 message.
     static const TextTable<2> CONNECTION_CHECK_DIALOG;
     static const TextTable<1> WILL_YOU_EXIT;
+    // Row 0 title, row 1 message: the launch found the save data damaged and kept it aside.
+    static const TextTable<2> SAVE_DATA_DAMAGED_DIALOG;
     // "(num)" is the offline gold.
     static const TextTable<1> MEDAL_GET_PUSH;
     static const TextTable<1> NPC_REVIVED_PUSH;

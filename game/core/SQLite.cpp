@@ -15,10 +15,11 @@ SQLite::SQLite(const std::string& path, const std::string& key) {
     sqlcodec_register();
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         const std::string message = db != nullptr ? sqlite3_errmsg(db) : "out of memory";
+        const int code = db != nullptr ? sqlite3_errcode(db) : SQLITE_NOMEM;
         engine::log("%s", message.c_str());
         sqlite3_close(db);  // SQLite hands out a handle even when the open fails
         db = nullptr;
-        throw SQLiteError(message);
+        throw SQLiteError(message, code);
     }
     sqlite3_key(db, key.data(), static_cast<int>(key.size()));
     // A journal on disk, not in memory: a commit cut short by the process dying is rolled back
@@ -26,18 +27,30 @@ SQLite::SQLite(const std::string& path, const std::string& key) {
     sqlite3_exec(db, "PRAGMA journal_mode = TRUNCATE", nullptr, nullptr, nullptr);
 }
 
-SQLite::~SQLite() { sqlite3_close_v2(db); }
+SQLite::~SQLite() {
+    cachedStatements.clear();
+    sqlite3_close_v2(db);
+}
 
 std::unique_ptr<_SQLiteStmt> SQLite::prepare(const std::string& sql) {
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
         const std::string message = sqlite3_errmsg(db);
+        const int code = sqlite3_errcode(db);
         engine::log("%s", message.c_str());
         sqlite3_finalize(stmt);
-        throw SQLiteError(message);
+        throw SQLiteError(message, code);
     }
     sqlite3_reset(stmt);
     return std::make_unique<_SQLiteStmt>(db, stmt);
+}
+
+_SQLiteStmt& SQLite::prepareCached(const std::string& sql) {
+    auto found = cachedStatements.find(sql);
+    if (found == cachedStatements.end()) found = cachedStatements.emplace(sql, prepare(sql)).first;
+    _SQLiteStmt& stmt = *found->second;
+    stmt.reset();
+    return stmt;
 }
 
 int SQLite::begin() {
@@ -123,7 +136,7 @@ bool _SQLiteStmt::exec() {
     cells.clear();
     const int rc = sqlite3_step(stmt);
     if (rc == SQLITE_DONE) return false;
-    if (rc != SQLITE_ROW) throw SQLiteError(sqlite3_errmsg(db));
+    if (rc != SQLITE_ROW) throw SQLiteError(sqlite3_errmsg(db), rc);
     const int n = sqlite3_column_count(stmt);
     cells.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {

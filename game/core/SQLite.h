@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -15,8 +16,22 @@
 
 class SQLiteError : public std::runtime_error {
 public:
-    explicit SQLiteError(const std::string& text) : std::runtime_error(text) {}
+    // code: SQLite's result code of the failure (SQLITE_ERROR for the wrapper's own failures).
+    explicit SQLiteError(const std::string& text, int code = SQLITE_ERROR)
+        : std::runtime_error(text), code_(code & 0xff) {}
+    // The primary result code (SQLITE_CORRUPT, SQLITE_FULL, ...).
+    int code() const { return code_; }
+
+private:
+    int code_;
 };
+
+// True for the result codes that mean the file itself is damaged (not a passing fault of the disk
+// or a lock): nothing more should be written into such a file.
+inline bool isDatabaseDamage(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
 
 class _SQLiteStmt;
 
@@ -31,6 +46,10 @@ public:
     SQLite& operator=(const SQLite&) = delete;
 
     std::unique_ptr<_SQLiteStmt> prepare(const std::string& sql);
+    // A statement prepared once and kept by the connection for its lifetime, for SQL run over and
+    // over (the save store's flush). Handed out reset, with nextBindIndex 1; every parameter must be
+    // bound again before it runs. Throws like prepare (and keeps nothing then).
+    _SQLiteStmt& prepareCached(const std::string& sql);
 
     // Each returns SQLite's result code. The flag follows the call whatever the result.
     int begin();
@@ -48,6 +67,7 @@ public:
 private:
     sqlite3* db = nullptr;
     int inTransaction = 0;
+    std::map<std::string, std::unique_ptr<_SQLiteStmt>> cachedStatements;  // finalized before the close
 };
 
 // One prepared statement. Parameters are bound at 1-based positions (nextBindIndex is the next

@@ -1,11 +1,13 @@
 #include "game/core/SaveDataManager.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "config/Settings.h"
-#include "engine/base/FileUtils.h"
+#include "engine/base/Clock.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
+#include "game/core/AppSetting.h"
 #include "game/core/Define.h"
 #include "game/core/EventManager.h"
 #include "game/core/SQLiteManager.h"
@@ -34,7 +36,7 @@ SaveDataManager::SaveDataManager() : databaseKey(kvlma::settings::saveDbKey()) {
 // ---- presence of the save database -----------------------------------------------------------
 
 bool SaveDataManager::isSaveDbReady() {
-    if (!saveDbReady && engine::FileUtils::getInstance()->getFileSize(KvlAPI::getSaveDbPath()) > 0) saveDbReady = true;
+    if (!saveDbReady && AppSetting::isSaveDbPresent()) saveDbReady = true;
     return saveDbReady;
 }
 
@@ -69,21 +71,58 @@ bool SaveDataManager::isDirty(const std::vector<std::string>& dirtyKeys, const s
 
 // ---- reads -----------------------------------------------------------------------------------
 
-std::int64_t SaveDataManager::getInt64(const std::string& key, std::int64_t defaultValue, Method method) {
-    auto cached = intCache.find(key);
-    // A key changed since the last flush is newer in the cache than on disk, whatever the mode.
-    if (cached != intCache.end() && (method != READ_DATABASE || isDirty(dirtyIntKeys, key))) return cached->second;
+template <typename T, typename Load, typename Create>
+T SaveDataManager::read(std::map<std::string, T>& cache, const std::vector<std::string>& dirtyKeys,
+                        const std::string& key, const T& defaultValue, Method method, Load load, Create create) {
+    auto cached = cache.find(key);
+    // A key changed since the last flush is newer in the cache than on disk, whatever the mode; and
+    // a damaged file has nothing better to say than the cache.
+    if (cached != cache.end() && (method != READ_DATABASE || saveDbDamaged || isDirty(dirtyKeys, key)))
+        return cached->second;
     if (!isSaveDbReady()) return defaultValue;
 
-    auto stmt = stmtLoad(getSQLite(), key, kInt);
-    if (stmt->count() != 0) {
-        const std::int64_t value = stmt->column_int64("value");
-        intCache[key] = value;
-        return value;
+    std::optional<T> found;
+    if (!saveDbDamaged) {
+        try {
+            found = load();
+        } catch (const SQLiteError& failure) {
+            readFailed(key, failure);
+            if (cached != cache.end()) return cached->second;
+            // A passing fault caches nothing, so the next read asks the file again; a damaged file
+            // is never asked again, so the key reads as absent from now on.
+            if (!saveDbDamaged) return defaultValue;
+        }
     }
-    if (method == READ_CACHED) intCache[key] = defaultValue;
-    if (method == READ_OR_CREATE) setInt64(key, defaultValue);
+    if (found) {
+        cache[key] = *found;
+        return *found;
+    }
+    if (method == READ_CACHED) cache[key] = defaultValue;
+    if (method == READ_OR_CREATE) create(defaultValue);
     return defaultValue;
+}
+
+void SaveDataManager::readFailed(const std::string& key, const SQLiteError& failure) {
+    engine::log("save data read of %s failed: %s", key.c_str(), failure.what());
+    if (isDatabaseDamage(failure.code())) {
+        setSaveDbDamaged(failure.what());
+        return;
+    }
+    // The game goes on from an answer that may not be what the file holds; written back, such a
+    // value (a level counted up from the default, say) would overwrite the player's own.
+    stopWriting(failure.code() == SQLITE_OK ? SQLITE_ERROR : failure.code(),
+                std::string("a read of the save failed (") + failure.what() + ")");
+}
+
+std::int64_t SaveDataManager::getInt64(const std::string& key, std::int64_t defaultValue, Method method) {
+    return read(
+        intCache, dirtyIntKeys, key, defaultValue, method,
+        [&]() -> std::optional<std::int64_t> {
+            auto stmt = stmtLoad(getSQLite(), key, kInt);
+            if (stmt->count() == 0) return std::nullopt;
+            return stmt->column_int64("value");
+        },
+        [&](std::int64_t value) { setInt64(key, value); });
 }
 
 int SaveDataManager::get(const std::string& key, int defaultValue, Method method) {
@@ -91,19 +130,14 @@ int SaveDataManager::get(const std::string& key, int defaultValue, Method method
 }
 
 std::string SaveDataManager::get(const std::string& key, const std::string& defaultValue, Method method) {
-    auto cached = textCache.find(key);
-    if (cached != textCache.end() && (method != READ_DATABASE || isDirty(dirtyTextKeys, key))) return cached->second;
-    if (!isSaveDbReady()) return defaultValue;
-
-    auto stmt = stmtLoad(getSQLite(), key, kText);
-    if (stmt->count() != 0) {
-        std::string value = stmt->column_string("value");
-        textCache[key] = value;
-        return value;
-    }
-    if (method == READ_CACHED) textCache[key] = defaultValue;
-    if (method == READ_OR_CREATE) set(key, defaultValue);
-    return defaultValue;
+    return read(
+        textCache, dirtyTextKeys, key, defaultValue, method,
+        [&]() -> std::optional<std::string> {
+            auto stmt = stmtLoad(getSQLite(), key, kText);
+            if (stmt->count() == 0) return std::nullopt;
+            return stmt->column_string("value");
+        },
+        [&](const std::string& value) { set(key, value); });
 }
 
 std::string SaveDataManager::get(const std::string& key, const char* defaultValue, Method method) {
@@ -111,35 +145,29 @@ std::string SaveDataManager::get(const std::string& key, const char* defaultValu
 }
 
 SaveDataManager::BigInt SaveDataManager::get(const std::string& key, const BigInt& defaultValue, Method method) {
-    auto cached = bigCache.find(key);
-    if (cached != bigCache.end() && (method != READ_DATABASE || isDirty(dirtyBigKeys, key))) return cached->second;
-    if (!isSaveDbReady()) return defaultValue;
-
-    SQLite* db = getSQLite();
-    const std::string exponentKey = key + SaveKeys::BIG_EXPONENT_SUFFIX;
-    auto mantissaRow = stmtLoad(db, key, kInt);
-    auto exponentRow = stmtLoad(db, exponentKey, kInt);
-    const bool hasMantissa = mantissaRow->count() != 0;
-    const bool hasExponent = exponentRow->count() != 0;
-    if (hasMantissa || hasExponent) {
-        // Both rows are always written together; a lone row (an int written over a big key by a
-        // server overwrite, say) counts the missing one as 0.
-        if (!hasMantissa) engine::log("%s is not exist.", key.c_str());
-        if (!hasExponent) engine::log("%s is not exist.", exponentKey.c_str());
-        const std::int32_t mantissa = hasMantissa ? mantissaRow->column_int("value") : 0;
-        const std::int32_t exponent = hasExponent ? exponentRow->column_int("value") : 0;
-        if (exponent <= kMaxBigExponent) {
-            BigInt value = decodeBig(mantissa, exponent);
-            bigCache[key] = value;
-            return value;
-        }
-        // No value of the game comes near this; a damaged or doctored file would otherwise make
-        // the read compute a number of billions of digits. Such a pair reads as absent.
-        engine::log("%s holds an exponent out of range: %d", exponentKey.c_str(), exponent);
-    }
-    if (method == READ_CACHED) bigCache[key] = defaultValue;
-    if (method == READ_OR_CREATE) set(key, defaultValue);
-    return defaultValue;
+    return read(
+        bigCache, dirtyBigKeys, key, defaultValue, method,
+        [&]() -> std::optional<BigInt> {
+            SQLite* db = getSQLite();
+            const std::string exponentKey = key + SaveKeys::BIG_EXPONENT_SUFFIX;
+            auto mantissaRow = stmtLoad(db, key, kInt);
+            auto exponentRow = stmtLoad(db, exponentKey, kInt);
+            const bool hasMantissa = mantissaRow->count() != 0;
+            const bool hasExponent = exponentRow->count() != 0;
+            if (!hasMantissa && !hasExponent) return std::nullopt;
+            // Both rows are always written together; a lone row (an int written over a big key by a
+            // server overwrite, say) counts the missing one as 0.
+            if (!hasMantissa) engine::log("%s is not exist.", key.c_str());
+            if (!hasExponent) engine::log("%s is not exist.", exponentKey.c_str());
+            const std::int32_t mantissa = hasMantissa ? mantissaRow->column_int("value") : 0;
+            const std::int32_t exponent = hasExponent ? exponentRow->column_int("value") : 0;
+            if (exponent <= kMaxBigExponent) return decodeBig(mantissa, exponent);
+            // No value of the game comes near this; a damaged or doctored file would otherwise make
+            // the read compute a number of billions of digits. Such a pair reads as absent.
+            engine::log("%s holds an exponent out of range: %d", exponentKey.c_str(), exponent);
+            return std::nullopt;
+        },
+        [&](const BigInt& value) { set(key, value); });
 }
 
 // ---- writes ----------------------------------------------------------------------------------
@@ -211,44 +239,62 @@ SaveDataManager::BigInt SaveDataManager::decodeBig(std::int32_t mantissa, std::i
 
 // ---- the flush -------------------------------------------------------------------------------
 
+namespace {
+
+const std::string kInsertInt = "INSERT OR IGNORE INTO savedata_int (key, value) VALUES (?, ?)";
+const std::string kUpdateInt = "UPDATE savedata_int SET value = ? WHERE key = ?";
+const std::string kInsertText = "INSERT OR IGNORE INTO savedata_text (key, value) VALUES (?, ?)";
+const std::string kUpdateText = "UPDATE savedata_text SET value = ? WHERE key = ?";
+
+// A failing flush is logged at once, then at most this often while it keeps failing.
+constexpr std::int64_t kFailureLogIntervalNanos = 60LL * 1'000'000'000;
+
+// The row of the key is made when missing, then given the value: the flush's four statements are
+// prepared once per connection and reused.
+template <typename Value>
+void writeRow(SQLite* db, const std::string& insertSql, const std::string& updateSql, const std::string& key,
+              const Value& value) {
+    _SQLiteStmt& insert = db->prepareCached(insertSql);
+    insert.bind_index(insert.nextBindIndex++, key);
+    insert.bind_index(insert.nextBindIndex++, 0);
+    insert.nextBindIndex = 1;
+    insert.exec();
+    _SQLiteStmt& update = db->prepareCached(updateSql);
+    update.bind_index(update.nextBindIndex++, value);
+    update.bind_index(update.nextBindIndex++, key);
+    update.nextBindIndex = 1;
+    update.exec();
+}
+
+}  // namespace
+
 void SaveDataManager::writeDirtyKeys(SQLite* db) {
-    for (const std::string& key : dirtyIntKeys) {
-        auto stmt = stmtSave(db, key, kInt);
-        stmt->bind_index(stmt->nextBindIndex++, intCache[key]);
-        stmt->bind_index(stmt->nextBindIndex++, key);
-        stmt->nextBindIndex = 1;
-        stmt->exec();
-    }
-    for (const std::string& key : dirtyTextKeys) {
-        auto stmt = stmtSave(db, key, kText);
-        stmt->bind_index(stmt->nextBindIndex++, textCache[key]);
-        stmt->bind_index(stmt->nextBindIndex++, key);
-        stmt->nextBindIndex = 1;
-        stmt->exec();
-    }
+    for (const std::string& key : dirtyIntKeys) writeRow(db, kInsertInt, kUpdateInt, key, intCache[key]);
+    for (const std::string& key : dirtyTextKeys) writeRow(db, kInsertText, kUpdateText, key, textCache[key]);
     for (const std::string& key : dirtyBigKeys) {
         const BigRows rows = encodeBig(bigCache[key]);
         engine::log("%d, %s", rows.mantissa, key.c_str());
-        const std::string exponentKey = key + SaveKeys::BIG_EXPONENT_SUFFIX;
-        for (const auto& [rowKey, rowValue] : {std::pair{key, rows.mantissa}, std::pair{exponentKey, rows.exponent}}) {
-            auto stmt = stmtSave(db, rowKey, kInt);
-            stmt->bind_index(stmt->nextBindIndex++, static_cast<int>(rowValue));
-            stmt->bind_index(stmt->nextBindIndex++, rowKey);
-            stmt->nextBindIndex = 1;
-            stmt->exec();
-        }
+        writeRow(db, kInsertInt, kUpdateInt, key, static_cast<int>(rows.mantissa));
+        writeRow(db, kInsertInt, kUpdateInt, key + SaveKeys::BIG_EXPONENT_SUFFIX, static_cast<int>(rows.exponent));
     }
 }
 
 int SaveDataManager::confirmSQLite() {
     if (!isSaveDbReady()) return SQLITE_OK;  // nothing may be written before save.db exists
+    if (writesStopped) {
+        compactDirtyKeys();
+        return stopCode;
+    }
     SQLite* db = nullptr;
     try {
         db = getSQLite();
     } catch (const SQLiteError& e) {
-        engine::log("save data flush failed: %s", e.what());
-        return SQLITE_CANTOPEN;
+        return flushFailed(e.code() == SQLITE_OK ? SQLITE_CANTOPEN : e.code(), e.what());
     }
+
+    // SQLite ends a transaction by itself after some failures (an I/O error of a read, say): the
+    // writes of this flush must still go into one transaction, not commit one by one.
+    if (sqlite3_get_autocommit(db->handle()) != 0) db->begin();
 
     int rc = SQLITE_OK;
     std::string failure;
@@ -260,17 +306,16 @@ int SaveDataManager::confirmSQLite() {
         }
     } catch (const SQLiteError& e) {
         failure = e.what();
-        rc = sqlite3_errcode(db->handle());
+        rc = e.code();
         if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) rc = SQLITE_ERROR;
     }
 
     if (rc != SQLITE_OK) {
         // Nothing of this flush may reach the file half done: roll back whatever the transaction
         // still holds, and keep every key dirty so the next flush writes it again.
-        engine::log("save data flush failed: %s", failure.c_str());
         if (sqlite3_get_autocommit(db->handle()) == 0) db->rollback();
         db->begin();
-        return rc;
+        return flushFailed(rc, failure);
     }
     dirtyIntKeys.clear();
     dirtyTextKeys.clear();
@@ -279,7 +324,67 @@ int SaveDataManager::confirmSQLite() {
         const int beginRc = db->begin();
         if (beginRc != SQLITE_OK) engine::log("save data begin failed: %s", db->errorMessage().c_str());
     }
+    flushSucceeded();
     return SQLITE_OK;
+}
+
+int SaveDataManager::flushFailed(int code, const std::string& message) {
+    // Keys set again and again while the disk refuses them are listed once: the next flush costs
+    // what one flush costs, however long the fault lasted.
+    compactDirtyKeys();
+    if (isDatabaseDamage(code)) {
+        setSaveDbDamaged(message);
+        return stopCode;
+    }
+    ++failedFlushes;
+    const std::int64_t now = engine::nowNanos();
+    if (failedFlushes == 1) {
+        engine::log("save data flush failed: %s", message.c_str());
+        lastFailureLog = now;
+    } else if (now - lastFailureLog >= kFailureLogIntervalNanos) {
+        engine::log("save data flush failed again (%d failed flushes in a row): %s", failedFlushes, message.c_str());
+        lastFailureLog = now;
+    }
+    tellFlushState(false, message);
+    return code;
+}
+
+void SaveDataManager::flushSucceeded() {
+    if (failedFlushes > 0) engine::log("save data written again after %d failed flushes", failedFlushes);
+    failedFlushes = 0;
+    tellFlushState(true, "");
+}
+
+void SaveDataManager::setSaveDbDamaged(const std::string& reason) {
+    if (saveDbDamaged) return;
+    saveDbDamaged = true;
+    writesStopped = false;  // a stop for another reason gives way to this one
+    stopWriting(SQLITE_CORRUPT, "the save file is damaged (" + reason + ")");
+}
+
+void SaveDataManager::stopWriting(int code, const std::string& reason) {
+    if (writesStopped) return;
+    writesStopped = true;
+    stopCode = code;
+    // Nothing of ours is pending in the file's transaction: a failed flush rolled its writes back,
+    // and between flushes the store writes nothing.
+    engine::log("save data: nothing more is written into %s: %s", KvlAPI::getSaveDbPath().c_str(), reason.c_str());
+    writing = true;  // so that the listener hears this reason even after passing flush failures
+    tellFlushState(false, reason);
+}
+
+void SaveDataManager::tellFlushState(bool nowWriting, const std::string& reason) {
+    if (writing == nowWriting) return;
+    writing = nowWriting;
+    if (flushStateListener) flushStateListener(nowWriting, reason);
+}
+
+void SaveDataManager::compactDirtyKeys() {
+    for (std::vector<std::string>* keys : {&dirtyIntKeys, &dirtyTextKeys, &dirtyBigKeys}) {
+        std::unordered_set<std::string> seen;
+        seen.reserve(keys->size());
+        std::erase_if(*keys, [&seen](const std::string& key) { return !seen.insert(key).second; });
+    }
 }
 
 // ---- typed operations ------------------------------------------------------------------------

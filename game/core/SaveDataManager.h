@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,8 +20,15 @@
 // confirmSQLite writes every dirty key into save.db and commits.
 //
 // The store opens no file until the save database has been created or found (AppSetting::initSaveDb,
-// or a non-empty save.db on disk): before that, reads answer their defaults without caching and
+// or a save.db present on disk, AppSetting::isSaveDbPresent): before that, reads answer their defaults without caching and
 // flushes do nothing, so nothing can leave an empty save.db behind.
+//
+// Storage failures stop at this store's edge, nothing is thrown to the game: a flush that fails
+// keeps its keys dirty for the next one, which may succeed (a full disk that got room again). A read
+// that fails answers the cached value (or the default), and from then on nothing more is written
+// into the file in this run, since the game may now hold values that were never the file's. A file
+// found damaged (SQLite says corrupt, or not a database) is not read any more either. The listener
+// hears when the save stops being written and when it is written again.
 class SaveDataManager : public Singleton<SaveDataManager> {
     friend class Singleton<SaveDataManager>;
 
@@ -61,16 +69,31 @@ public:
     void setWithId(const std::string& prefix, const BigInt& value, int id);
 
     // The flush: writes every dirty key, commits and begins the next transaction. Returns SQLITE_OK,
-    // or SQLite's error code when a write or the commit failed: the failure is logged, nothing of
-    // the flush reaches the file, and every key stays dirty for the next flush.
+    // or SQLite's error code when a write or the commit failed: nothing of the flush reaches the
+    // file, and every key stays dirty (listed once) for the next flush. The first failure is logged
+    // at once, later ones in a row at most once a minute with their count. Once writing stopped for
+    // good (a failed read, a damaged file), nothing is written and the result is the code of that
+    // failure (SQLITE_CORRUPT for a damaged file).
     int confirmSQLite();
+
+    // Whether flushes reach save.db: false from a failed flush to the next one that succeeds, and
+    // for good after a failed read or once the file was found damaged.
+    bool isWriting() const { return writing; }
+    // Told once when flushing starts failing (writing false, with the reason) and once when a flush
+    // succeeds again (writing true, empty reason). Called on the game thread, inside the flush or read.
+    using FlushStateListener = std::function<void(bool writing, const std::string& reason)>;
+    void setFlushStateListener(FlushStateListener listener) { flushStateListener = std::move(listener); }
+    // True once save.db was found damaged in this run; it is neither read nor written from then on.
+    bool isSaveDbDamaged() const { return saveDbDamaged; }
+    void setSaveDbDamaged(const std::string& reason);
 
     SQLite* getSQLite();
     std::unique_ptr<_SQLiteStmt> stmtLoad(SQLite* db, const std::string& key, const std::string& kind);
+    // A one-off write of a row; the flush itself runs the same two statements prepared once.
     std::unique_ptr<_SQLiteStmt> stmtSave(SQLite* db, const std::string& key, const std::string& kind);
 
     // ---- the save database's presence ----
-    // True once save.db has been created (setSaveDbReady) or exists with content.
+    // True once save.db has been created (setSaveDbReady) or is present (AppSetting::isSaveDbPresent).
     bool isSaveDbReady();
     void setSaveDbReady();
     // The key of save.db and request_queue.db: the build setting, unless a test or tool sets its own.
@@ -134,13 +157,17 @@ public:
     // ---- the request queue (request_queue.db, same key) ----
     // A new connection, already inside a transaction; closed when the last reference goes.
     std::shared_ptr<SQLite> getLogSQLite();
-    // Appends a request; an empty requiredAt stores SQLite's local date and time. Committed on return.
-    void pushRequestQueue(const std::string& kind, const std::string& method, const std::string& url,
+    // Their storage failures are logged here and not thrown, as with the save data: a full disk or
+    // a damaged request_queue.db costs the request, not the game.
+    // Appends a request; an empty requiredAt stores SQLite's local date and time. Committed on return;
+    // false when it could not be stored (the queue is as it was).
+    bool pushRequestQueue(const std::string& kind, const std::string& method, const std::string& url,
                           const RequestQueueMap& query, const RequestQueueMap& param, const std::string& requiredAt);
-    // The oldest request, or nothing when the queue is empty.
+    // The oldest request, or nothing when the queue is empty or cannot be read.
     std::optional<RequestQueueEntry> getFirstRequestQueue();
-    // Removes a request; an unknown id changes nothing. Committed on return.
-    void deleteRequestQueue(std::int64_t id);
+    // Removes a request; an unknown id changes nothing. Committed on return; false when the removal
+    // could not be stored (the request stays queued and is sent again).
+    bool deleteRequestQueue(std::int64_t id);
 
     // The two rows of a big value: the leading nine characters of its decimal form as a mantissa,
     // and the power of ten that was cut off.
@@ -157,6 +184,16 @@ protected:
 private:
     bool isDirty(const std::vector<std::string>& dirtyKeys, const std::string& key) const;
     void writeDirtyKeys(SQLite* db);
+    // One read through the cache: load() reads the file (an empty answer: no row) and may throw.
+    template <typename T, typename Load, typename Create>
+    T read(std::map<std::string, T>& cache, const std::vector<std::string>& dirtyKeys, const std::string& key,
+           const T& defaultValue, Method method, Load load, Create create);
+    void readFailed(const std::string& key, const SQLiteError& failure);
+    int flushFailed(int code, const std::string& message);
+    void flushSucceeded();
+    void compactDirtyKeys();
+    void stopWriting(int code, const std::string& reason);
+    void tellFlushState(bool nowWriting, const std::string& reason);
 
     std::map<std::string, std::int64_t> intCache;
     std::map<std::string, std::string> textCache;
@@ -167,4 +204,12 @@ private:
 
     bool saveDbReady = false;
     std::string databaseKey;
+
+    bool writing = true;
+    bool writesStopped = false;  // for good in this run
+    int stopCode = SQLITE_OK;    // what confirmSQLite answers then
+    bool saveDbDamaged = false;
+    int failedFlushes = 0;             // failed flushes in a row
+    std::int64_t lastFailureLog = 0;   // engine clock, nanoseconds
+    FlushStateListener flushStateListener;
 };

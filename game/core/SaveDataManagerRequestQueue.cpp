@@ -42,7 +42,8 @@ RequestQueueMap fromJson(const std::string& text) {
     return map;
 }
 
-// A queue write that does not reach the file is a lost server request: say so. But a COMMIT can
+// A queue write that does not reach the file is a lost server request: say so (the operations below
+// catch it at the store's edge, log it and answer false). But a COMMIT can
 // fail after the change became durable (a failed sync of the emptied journal, say): reporting that
 // as a failure would make the caller send the request twice, or never delete it. So after a failed
 // COMMIT the transaction is rolled back if still open, and landed() asks the file itself (a hot
@@ -82,41 +83,58 @@ std::shared_ptr<SQLite> SaveDataManager::getLogSQLite() {
     return db;
 }
 
-void SaveDataManager::pushRequestQueue(const std::string& kind, const std::string& method, const std::string& url,
+bool SaveDataManager::pushRequestQueue(const std::string& kind, const std::string& method, const std::string& url,
                                        const RequestQueueMap& query, const RequestQueueMap& param,
                                        const std::string& requiredAt) {
-    auto db = getLogSQLite();
-    auto stmt = db->prepare(requiredAt.empty() ? kInsertNow : kInsertWithTime);
-    stmt->bind_index(stmt->nextBindIndex++, kind);
-    stmt->bind_index(stmt->nextBindIndex++, method);
-    stmt->bind_index(stmt->nextBindIndex++, url);
-    stmt->bind_index(stmt->nextBindIndex++, toJson(query));
-    stmt->bind_index(stmt->nextBindIndex++, toJson(param));
-    if (!requiredAt.empty()) stmt->bind_index(stmt->nextBindIndex++, requiredAt);
-    stmt->nextBindIndex = 1;
-    stmt->exec();
-    stmt.reset();
-    const std::int64_t id = sqlite3_last_insert_rowid(db->handle());
-    commitOrThrow(*db, [id](SQLite& check) { return rowExists(check, id); });
+    try {
+        auto db = getLogSQLite();
+        auto stmt = db->prepare(requiredAt.empty() ? kInsertNow : kInsertWithTime);
+        stmt->bind_index(stmt->nextBindIndex++, kind);
+        stmt->bind_index(stmt->nextBindIndex++, method);
+        stmt->bind_index(stmt->nextBindIndex++, url);
+        stmt->bind_index(stmt->nextBindIndex++, toJson(query));
+        stmt->bind_index(stmt->nextBindIndex++, toJson(param));
+        if (!requiredAt.empty()) stmt->bind_index(stmt->nextBindIndex++, requiredAt);
+        stmt->nextBindIndex = 1;
+        stmt->exec();
+        stmt.reset();
+        const std::int64_t id = sqlite3_last_insert_rowid(db->handle());
+        commitOrThrow(*db, [id](SQLite& check) { return rowExists(check, id); });
+        return true;
+    } catch (const SQLiteError& failure) {
+        engine::log("request queue: a %s request was not stored: %s", kind.c_str(), failure.what());
+        return false;
+    }
 }
 
 std::optional<RequestQueueEntry> SaveDataManager::getFirstRequestQueue() {
-    auto db = getLogSQLite();
-    auto stmt = db->prepare("SELECT * FROM request_queue ORDER BY id ASC LIMIT 1");
-    if (!stmt->exec()) return std::nullopt;
-    RequestQueueMap row;
-    row["id"] = std::to_string(stmt->column_int64("id"));
-    for (const char* column : {"kind", "method", "url", "required_at"}) row[column] = stmt->column_string(column);
-    return RequestQueueEntry{row, fromJson(stmt->column_string("query")), fromJson(stmt->column_string("param"))};
+    try {
+        auto db = getLogSQLite();
+        auto stmt = db->prepare("SELECT * FROM request_queue ORDER BY id ASC LIMIT 1");
+        if (!stmt->exec()) return std::nullopt;
+        RequestQueueMap row;
+        row["id"] = std::to_string(stmt->column_int64("id"));
+        for (const char* column : {"kind", "method", "url", "required_at"}) row[column] = stmt->column_string(column);
+        return RequestQueueEntry{row, fromJson(stmt->column_string("query")), fromJson(stmt->column_string("param"))};
+    } catch (const SQLiteError& failure) {
+        engine::log("request queue: cannot be read: %s", failure.what());
+        return std::nullopt;
+    }
 }
 
-void SaveDataManager::deleteRequestQueue(std::int64_t id) {
-    auto db = getLogSQLite();
-    auto stmt = db->prepare("DELETE FROM request_queue WHERE id = ?");
-    stmt->bind_index(stmt->nextBindIndex++, id);
-    stmt->nextBindIndex = 1;
-    stmt->exec();
-    stmt.reset();
-    commitOrThrow(*db, [id](SQLite& check) { return !rowExists(check, id); });
-    if (!db->isInTransaction()) db->begin();
+bool SaveDataManager::deleteRequestQueue(std::int64_t id) {
+    try {
+        auto db = getLogSQLite();
+        auto stmt = db->prepare("DELETE FROM request_queue WHERE id = ?");
+        stmt->bind_index(stmt->nextBindIndex++, id);
+        stmt->nextBindIndex = 1;
+        stmt->exec();
+        stmt.reset();
+        commitOrThrow(*db, [id](SQLite& check) { return !rowExists(check, id); });
+        if (!db->isInTransaction()) db->begin();
+        return true;
+    } catch (const SQLiteError& failure) {
+        engine::log("request queue: request %lld was not removed: %s", static_cast<long long>(id), failure.what());
+        return false;
+    }
 }

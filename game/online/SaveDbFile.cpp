@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <vector>
 
 #include "engine/base/Log.h"
+#include "game/core/AppSetting.h"
 #include "game/core/SQLite.h"
 #include "game/core/SaveDataManager.h"
 #include "game/online/KvlAPI.h"
@@ -44,22 +44,6 @@ bool writeAll(int fd, const std::string& bytes) {
     return true;
 }
 
-// The first column of every row of a statement; nothing when it cannot be prepared.
-std::vector<std::string> rows(sqlite3* db, const char* sql) {
-    std::vector<std::string> result;
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(stmt);
-        return result;
-    }
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        const unsigned char* text = sqlite3_column_text(stmt, 0);
-        result.emplace_back(text != nullptr ? reinterpret_cast<const char*>(text) : "");
-    }
-    sqlite3_finalize(stmt);
-    return result;
-}
-
 void removeQuietly(const std::string& path) {
     std::error_code ignored;
     fs::remove(path, ignored);
@@ -79,11 +63,17 @@ SaveDbFile::Snapshot::~Snapshot() {
 std::shared_ptr<SaveDbFile::Snapshot> SaveDbFile::takeSnapshot() {
     // Only the game thread writes save.db, and this runs there: right after the commit the file
     // holds exactly the committed state, with nothing half written.
-    SaveDataManager::getInstance()->confirmSQLite();
+    SaveDataManager* store = SaveDataManager::getInstance();
+    store->confirmSQLite();
     const std::string savePath = KvlAPI::getSaveDbPath();
     std::error_code error;
-    if (!fs::is_regular_file(savePath, error) || fs::file_size(savePath, error) == 0) {
+    if (!fs::is_regular_file(savePath, error) || !AppSetting::isDatabasePresent(savePath)) {
         engine::log("no save data to upload");
+        return nullptr;
+    }
+    // A damaged file sent as a backup would take the place of the player's last good one.
+    if (store->isSaveDbDamaged()) {
+        engine::log("the save data is damaged: not uploaded");
         return nullptr;
     }
     std::string folder = folderOf(savePath) + "/.save-upload-XXXXXX";
@@ -102,20 +92,7 @@ std::shared_ptr<SaveDbFile::Snapshot> SaveDbFile::takeSnapshot() {
 // ---- the restore -----------------------------------------------------------------------------
 
 bool SaveDbFile::isSaveDatabase(const std::string& path, const std::string& key) {
-    std::error_code error;
-    if (!fs::is_regular_file(path, error) || fs::file_size(path, error) == 0) return false;
-    try {
-        SQLite db(path, key);
-        const auto tables = rows(db.handle(),
-                                 "SELECT name FROM sqlite_master WHERE type = 'table' AND name IN "
-                                 "('savedata_int', 'savedata_text') ORDER BY name");
-        if (tables != std::vector<std::string>{"savedata_int", "savedata_text"}) return false;
-        // A truncated file can still show its first page; the integrity check reads every page.
-        const auto check = rows(db.handle(), "PRAGMA integrity_check");
-        return check == std::vector<std::string>{"ok"};
-    } catch (const SQLiteError&) {
-        return false;
-    }
+    return AppSetting::isDatabasePresent(path) && AppSetting::saveDbProblem(path, key, true).empty();
 }
 
 bool SaveDbFile::replaceWithBackup(const std::string& bytes) {

@@ -27,14 +27,14 @@ public:
     };
 
     // Commits the save store, then copies save.db. Null (and a log line) when there is no save.db
-    // or the copy fails.
+    // (AppSetting::isDatabasePresent), the save store found it damaged, or the copy fails.
     static std::shared_ptr<Snapshot> takeSnapshot();
 
     // Replaces save.db with the bytes of a backup, only when they are a save database: written to a
-    // temp file beside save.db, which must be non-empty, open with the save key, hold the tables
-    // savedata_int and savedata_text and pass SQLite's integrity check; then a stale journal of the
-    // old save.db is deleted and the temp file renamed over save.db. Otherwise the temp file is
-    // deleted, save.db is left as it was, and the result is false.
+    // temp file beside save.db, which must be long enough to be a database (AppSetting), open with
+    // the save key, hold the tables savedata_int and savedata_text and pass SQLite's integrity
+    // check; then a stale journal of the old save.db is deleted and the temp file renamed over
+    // save.db. Otherwise the temp file is deleted, save.db is left as it was, and the result is false.
     static bool replaceWithBackup(const std::string& bytes);
 
     // The checks above, on a file.

@@ -21,7 +21,6 @@
 #include "game/online/AdfuriManager.h"
 #include "game/online/AnalyticsManager.h"
 #include "game/online/IapManager.h"
-#include "game/online/KvlAPI.h"
 #include "game/online/PlatformUtil.h"
 #include "game/scenes/SavedataLoadScene.h"
 #include "game/scenes/SplashScene.h"
@@ -77,8 +76,16 @@ void initAfterSaveData() {
     }
 }
 
-bool GameApplication::isSaveDbExisting() {
-    return engine::FileUtils::getInstance()->isFileExist(KvlAPI::getSaveDbPath());
+bool GameApplication::isSaveDbExisting() { return AppSetting::isSaveDbPresent(); }
+
+bool GameApplication::checkSaveDb() {
+    const AppSetting::SaveDbCheck check = AppSetting::checkSaveDb();
+    if (check.state != AppSetting::SaveDbState::SetAside && check.state != AppSetting::SaveDbState::Damaged)
+        return false;
+    // Before the save store is used the device's language answers.
+    const int lang = Util::getLang();
+    engine::Device::showMessageBox(Define::SAVE_DATA_DAMAGED_DIALOG[4 + lang], Define::SAVE_DATA_DAMAGED_DIALOG[lang]);
+    return true;
 }
 
 void GameApplication::initContextAttributes() {
@@ -111,7 +118,10 @@ bool GameApplication::onLaunch() {
 
     ss::EffectManager::getInstance()->setBufferSize(ss::EffectManager::DEFAULT_BUFFER_SIZE);
 
-    if (!isSaveDbExisting()) {
+    // A damaged save is set aside before anything reads it; the launch goes on as without one, so
+    // that the restore-or-start scene offers the backup.
+    const bool damaged = checkSaveDb();
+    if (damaged || !isSaveDbExisting()) {
         engine::Scene* scene = SavedataLoadScene::createScene();
         if (auto* layer = dynamic_cast<SavedataLoadScene*>(scene->getChildByName("loadScene")))
             layer->startCallback = startAfterRestoreOrStart;

@@ -66,7 +66,7 @@ TEST_F(NpcManagerTest, RunStopsQuietlyWhenTheSaveStoreFailsAndWritesNothing) {
     db->prepare("ALTER TABLE savedata_int RENAME TO savedata_int_away")->exec();
     LogCapture log;
     heroes->run();
-    EXPECT_TRUE(log.contains("spawning the heroes stopped"));
+    EXPECT_TRUE(log.contains("save data read of npc_level_1 failed"));
     EXPECT_TRUE(heroes->getNpcs().empty());
     db->prepare("ALTER TABLE savedata_int_away RENAME TO savedata_int")->exec();
     save()->confirmSQLite();

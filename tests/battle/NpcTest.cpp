@@ -244,8 +244,8 @@ TEST_F(NpcTest, AFailedSaveReadKeepsTheLevelAndWritesNothing) {
         LogCapture log;
         EXPECT_EQ(hero->getLevel(), 0);
         hero->appendLevel(1);  // must not write level 1 over the unknown one
-        EXPECT_TRUE(log.contains("reading \"npc_level_\" failed"));
-        EXPECT_EQ(data.cachedLevel, 0);
+        EXPECT_TRUE(log.contains("save data read of npc_level_3 failed"));
+        EXPECT_NE(save()->confirmSQLite(), SQLITE_OK) << "the save store writes nothing after a failed read";
     }
     db->prepare("ALTER TABLE savedata_int_away RENAME TO savedata_int")->exec();
     EXPECT_EQ(save()->get("npc_level_3", -1, SaveDataManager::READ_DATABASE), 1) << "nothing was written";

@@ -1,6 +1,9 @@
 // First-run creation of save.db and request_queue.db.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "game/core/AppSetting.h"
 #include "tests/core/SaveDataTestSupport.h"
 #include "tests/support/LogCapture.h"
@@ -63,6 +66,43 @@ TEST_F(AppSettingInit, ASecondStartChangesNothing) {
     EXPECT_EQ(log.count("---------- logdata ----------"), 1u);
     EXPECT_TRUE(readFile(savePath()) == save);
     EXPECT_TRUE(readFile(queuePath()) == queue);
+}
+
+// A save.db or request_queue.db that is empty or too short to be a database counts as absent: a new
+// one is made, and a short file with something in it is kept aside as it was.
+TEST_F(AppSettingInit, EmptyAndShortFilesCountAsAbsentAndShortOnesAreKept) {
+    for (const std::size_t size : {0u, 1u, 100u, 511u}) {
+        SCOPED_TRACE(size);
+        const std::filesystem::path folder = tempPath() / ("size" + std::to_string(size));
+        std::filesystem::create_directories(folder);
+        engine::FileUtils::getInstance()->setWritablePath(folder.string() + "/");
+        const std::string bytes(size, 'x');
+        kvlma::test::writeFile(savePath(), bytes);
+        kvlma::test::writeFile(queuePath(), bytes);
+        EXPECT_FALSE(AppSetting::isSaveDbPresent());
+
+        LogCapture log;
+        AppSetting::initSaveDb();
+        ASSERT_EQ(store()->confirmSQLite(), SQLITE_OK);
+        EXPECT_TRUE(AppSetting::isSaveDbPresent());
+        EXPECT_EQ(schema(savePath()), kSaveSchema);
+        EXPECT_EQ(schema(queuePath()).size(), 1u);
+        store()->set("level", 4);
+        ASSERT_EQ(store()->confirmSQLite(), SQLITE_OK);
+        EXPECT_EQ(query(savePath(), "SELECT value FROM savedata_int WHERE key = 'level'"),
+                  (std::vector<std::string>{"4"}));
+
+        std::vector<std::string> kept;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name.find(".damaged-") == std::string::npos) continue;
+            kept.push_back(name.substr(0, name.find(".damaged-")));
+            EXPECT_TRUE(readFile(entry.path()) == bytes) << name;
+        }
+        std::sort(kept.begin(), kept.end());
+        const std::vector<std::string> expected = {"request_queue.db", "save.db"};
+        EXPECT_EQ(kept, size == 0 ? std::vector<std::string>{} : expected);
+    }
 }
 
 TEST_F(AppSettingInit, EmptyFilesCountAsMissing) {

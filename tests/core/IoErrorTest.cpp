@@ -199,21 +199,18 @@ TEST_P(IoError, QueuePushAndDeleteReportTheFaultAndKeepTheQueueWhole) {
         // Push: reported and absent, or done.
         if (!pushDone) {
             ioerror::plan().arm(c.op, n, c.persistent);
-            bool threw = false;
-            try {
-                s->pushRequestQueue("UserUpdate", "post", "http://127.0.0.1/new", query, {}, "2026-01-01 00:00:01");
-            } catch (const SQLiteError&) {
-                threw = true;
-            }
+            const bool failed =
+                !s->pushRequestQueue("UserUpdate", "post", "http://127.0.0.1/new", query, {}, "2026-01-01 00:00:01");
             const bool fired = ioerror::plan().fired > 0;
             ioerror::plan().clear();
             auto after = queueIds(path);
             if (!fired) pushDone = true;
-            if (threw) {
+            if (failed) {
                 EXPECT_TRUE(fired);
                 EXPECT_EQ(after, before) << "a push reported as failed left a row behind";
                 EXPECT_EQ(integrity(path), "ok");
-                s->pushRequestQueue("UserUpdate", "post", "http://127.0.0.1/new", query, {}, "2026-01-01 00:00:01");
+                EXPECT_TRUE(
+                    s->pushRequestQueue("UserUpdate", "post", "http://127.0.0.1/new", query, {}, "2026-01-01 00:00:01"));
                 after = queueIds(path);
             }
             EXPECT_EQ(after.size(), 6u);
@@ -227,21 +224,16 @@ TEST_P(IoError, QueuePushAndDeleteReportTheFaultAndKeepTheQueueWhole) {
             const std::int64_t id = std::stoll(std::get<0>(*first).at("id"));
             const std::vector<std::string> queued = queueIds(path);
             ioerror::plan().arm(c.op, n, c.persistent);
-            bool threw = false;
-            try {
-                s->deleteRequestQueue(id);
-            } catch (const SQLiteError&) {
-                threw = true;
-            }
+            const bool failed = !s->deleteRequestQueue(id);
             const bool fired = ioerror::plan().fired > 0;
             ioerror::plan().clear();
             auto after = queueIds(path);
             if (!fired) deleteDone = true;
-            if (threw) {
+            if (failed) {
                 EXPECT_TRUE(fired);
                 EXPECT_EQ(after, queued) << "a delete reported as failed removed the row";
                 EXPECT_EQ(integrity(path), "ok");
-                s->deleteRequestQueue(id);
+                EXPECT_TRUE(s->deleteRequestQueue(id));
                 after = queueIds(path);
             }
             EXPECT_EQ(after, std::vector<std::string>(queued.begin() + 1, queued.end()));

@@ -1,8 +1,10 @@
 #pragma once
 
-// A test VFS that makes the disk fail: from the N-th write, sync or truncate on (counted over every
-// file), each such call answers an I/O error until the fault is cleared, or only the N-th one
-// fails (a transient fault). It sits under the page codec, where a real disk would fail: install()
+// A test VFS that makes the disk fail: from the N-th write, sync, truncate or read on (counted over
+// every file), each such call answers an I/O error until the fault is cleared, or only the N-th one
+// fails (a transient fault). After arming, a plan can narrow the fault: another answer (SQLITE_FULL),
+// main database files only (not journals), and writes that grow a file only (a full disk: what
+// overwrites bytes already there still succeeds). It sits under the page codec, where a real disk would fail: install()
 // registers it as the default VFS over the platform's one and then registers the codec over it.
 
 #include <sqlite3.h>
@@ -15,7 +17,7 @@
 
 namespace ioerror {
 
-enum class Op { Write = 0, Sync = 1, Truncate = 2 };
+enum class Op { Write = 0, Sync = 1, Truncate = 2, Read = 3 };
 
 inline const char* opName(Op op) {
     switch (op) {
@@ -25,6 +27,8 @@ inline const char* opName(Op op) {
             return "sync";
         case Op::Truncate:
             return "truncate";
+        case Op::Read:
+            return "read";
     }
     return "?";
 }
@@ -33,20 +37,27 @@ struct FaultPlan {
     Op op = Op::Write;
     int failAt = 0;          // 0: no fault; else the 1-based number of the call that fails first
     bool persistent = true;  // every later call of that kind fails too, until cleared
-    std::array<int, 3> counts{};
+    int code = 0;             // the answer of a failing call; 0: the I/O error of its kind
+    bool mainDbOnly = false;  // only calls on main database files count and fail (not journals)
+    bool growOnly = false;    // only writes past the end of the file count and fail
+    std::array<int, 4> counts{};
     int fired = 0;  // calls answered with an error since arming
 
     void arm(Op kind, int n, bool keepFailing) {
         op = kind;
         failAt = n;
         persistent = keepFailing;
+        code = 0;
+        mainDbOnly = false;
+        growOnly = false;
         counts = {};
         fired = 0;
     }
     void clear() { failAt = 0; }
 
     // Counts the call; true when it must fail.
-    bool shouldFail(Op kind) {
+    bool shouldFail(Op kind, bool onMainDb) {
+        if (mainDbOnly && !onMainDb) return false;
         const int n = ++counts[static_cast<std::size_t>(kind)];
         if (failAt == 0 || kind != op) return false;
         if (n == failAt || (persistent && n > failAt)) {
@@ -67,6 +78,7 @@ namespace detail {
 struct FaultFile {
     sqlite3_file base;
     sqlite3_file* real;
+    bool mainDb;
 };
 
 inline sqlite3_vfs& vfs() {
@@ -85,19 +97,28 @@ inline int xClose(sqlite3_file* f) {
     sqlite3_file* r = real(f);
     return r->pMethods ? r->pMethods->xClose(r) : SQLITE_OK;
 }
+inline bool onMainDb(sqlite3_file* f) { return reinterpret_cast<FaultFile*>(f)->mainDb; }
+inline int answer(int ioError) { return plan().code != 0 ? plan().code : ioError; }
+
 inline int xRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
+    if (plan().shouldFail(Op::Read, onMainDb(f))) return answer(SQLITE_IOERR_READ);
     return real(f)->pMethods->xRead(real(f), b, n, o);
 }
+inline bool grows(sqlite3_file* f, int n, sqlite3_int64 o) {
+    sqlite3_int64 size = 0;
+    return real(f)->pMethods->xFileSize(real(f), &size) != SQLITE_OK || o + n > size;
+}
 inline int xWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
-    if (plan().shouldFail(Op::Write)) return SQLITE_IOERR_WRITE;
+    if ((!plan().growOnly || grows(f, n, o)) && plan().shouldFail(Op::Write, onMainDb(f)))
+        return answer(SQLITE_IOERR_WRITE);
     return real(f)->pMethods->xWrite(real(f), b, n, o);
 }
 inline int xTruncate(sqlite3_file* f, sqlite3_int64 size) {
-    if (plan().shouldFail(Op::Truncate)) return SQLITE_IOERR_TRUNCATE;
+    if (plan().shouldFail(Op::Truncate, onMainDb(f))) return answer(SQLITE_IOERR_TRUNCATE);
     return real(f)->pMethods->xTruncate(real(f), size);
 }
 inline int xSync(sqlite3_file* f, int flags) {
-    if (plan().shouldFail(Op::Sync)) return SQLITE_IOERR_FSYNC;
+    if (plan().shouldFail(Op::Sync, onMainDb(f))) return answer(SQLITE_IOERR_FSYNC);
     return real(f)->pMethods->xSync(real(f), flags);
 }
 inline int xFileSize(sqlite3_file* f, sqlite3_int64* s) { return real(f)->pMethods->xFileSize(real(f), s); }
@@ -115,6 +136,7 @@ inline int xOpen(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, 
     f->base.pMethods = nullptr;
     f->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + headerSize());
     f->real->pMethods = nullptr;
+    f->mainDb = (flags & SQLITE_OPEN_MAIN_DB) != 0;
     const int rc = inner()->xOpen(inner(), name, f->real, flags, outFlags);
     if (rc == SQLITE_OK) f->base.pMethods = &methods();
     return rc;

@@ -12,10 +12,13 @@
 #include "config/Settings.h"
 #include "engine/anim/EffectManager.h"
 #include "engine/base/Clock.h"
+#include "engine/base/Device.h"
 #include "engine/base/Director.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/View.h"
 #include "engine/scene/Scene.h"
+#include "game/core/AppSetting.h"
+#include "game/core/Define.h"
 #include "game/core/EventManager.h"
 #include "game/core/SQLite.h"
 #include "game/core/SaveDataManager.h"
@@ -28,6 +31,7 @@
 #include "platform/DesktopAnalyticsPlugin.h"
 #include "platform/DesktopStorePlugin.h"
 #include "tests/battle/WorldTestSupport.h"
+#include "tests/core/SaveDamage.h"
 #include "tests/online/ApiTestSupport.h"
 #include "tests/scenes/SceneTestSupport.h"
 #include "tests/support/LogCapture.h"
@@ -273,12 +277,98 @@ TEST_F(GameApplicationTest, TheBackgroundStoresTheOfflineStartAndStopsTheLoopUnt
     engine::setClock(nullptr);
 }
 
+// The files a damaged save.db was set aside as, in the writable folder.
+std::vector<std::filesystem::path> setAsideSaves() {
+    std::vector<std::filesystem::path> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(engine::FileUtils::getInstance()->getWritablePath()))
+        if (entry.path().filename().string().starts_with("save.db.damaged-")) kept.push_back(entry.path());
+    return kept;
+}
+
+// A sound save database with a few rows, written without the save store.
+std::string soundSaveBytes(const std::filesystem::path& path) {
+    {
+        SQLite db(path.string(), apitest::kKey);
+        for (const char* sql : {"CREATE TABLE savedata_int (key TEXT UNIQUE, value INTEGER)",
+                                "CREATE TABLE savedata_text (key TEXT UNIQUE, value TEXT)",
+                                "CREATE UNIQUE INDEX idx_key_int ON savedata_int (\"key\")",
+                                "CREATE UNIQUE INDEX idx_key_text ON savedata_text (\"key\")",
+                                "INSERT INTO savedata_int (key, value) VALUES ('isFirstBoot', 1), ('level', 40)",
+                                "INSERT INTO savedata_text (key, value) VALUES ('token', 'earlier-token')"})
+            db.prepare(sql)->exec();
+    }
+    return kvlma::test::readFile(path);
+}
+
+// save.db damaged on the device: set aside byte for byte before anything reads it, the player told
+// once, and the launch goes on as without a save, so the restore-or-start scene offers the backup.
+// An empty save.db (a first start killed before its first flush) is simply no save.
+TEST_F(GameApplicationTest, ADamagedSaveIsSetAsideAndTheLaunchGoesOnAsWithoutOne) {
+    const std::string sound = soundSaveBytes(tempPath() / "sound.db");
+    const engine::Device::MessageBox told{Define::SAVE_DATA_DAMAGED_DIALOG[4 + 1], Define::SAVE_DATA_DAMAGED_DIALOG[1]};
+    for (const savedamage::Case& c : savedamage::kCases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path folder = tempPath() / "game" / c.name;
+        std::filesystem::create_directories(folder);
+        engine::FileUtils::getInstance()->setWritablePath(folder.string() + "/");
+        const std::string damaged = savedamage::damage(sound, c.kind);
+        kvlma::test::writeFile(savePath(), damaged);
+        const std::size_t boxes = engine::Device::messageBoxes().size();
+
+        GameApplication launch;
+        ASSERT_TRUE(launch.launch());
+        stepFrames(1);
+        EXPECT_NE(runningLayer<SavedataLoadScene>(), nullptr);
+        const auto kept = setAsideSaves();
+        if (c.damaged) {
+            ASSERT_EQ(kept.size(), 1u);
+            EXPECT_TRUE(kvlma::test::readFile(kept[0]) == damaged) << "the kept file differs from the damaged one";
+            EXPECT_FALSE(std::filesystem::exists(savePath()));
+            ASSERT_EQ(engine::Device::messageBoxes().size(), boxes + 1);
+            EXPECT_EQ(engine::Device::messageBoxes().back(), told);
+        } else {
+            EXPECT_TRUE(kept.empty());
+            EXPECT_EQ(engine::Device::messageBoxes().size(), boxes);
+        }
+        // No save: the background and the foreground only log.
+        backgroundPosts = 0;
+        countBackgroundEvents();
+        launch.enterBackground();
+        launch.enterForeground();
+        EXPECT_EQ(backgroundEvents(), 0);
+        EXPECT_EQ(interstitialSetUps(), 0);
+        if (HasFailure()) return;
+    }
+
+    // A fresh start after a damaged save: the new save is sound and the kept file stays as it was.
+    engine::FileUtils::getInstance()->setWritablePath((tempPath() / "game" / savedamage::kCases[1].name).string() + "/");
+    const auto kept = setAsideSaves();
+    ASSERT_EQ(kept.size(), 1u);
+    const std::string damaged = kvlma::test::readFile(kept[0]);
+    ASSERT_TRUE(app.launch());
+    stepFrames(1);
+    EXPECT_EQ(engine::Device::messageBoxes().size(), 5u) << "told again about a save already set aside";
+    auto* load = runningLayer<SavedataLoadScene>();
+    ASSERT_NE(load, nullptr);
+    scenetest::tapOn(load->getTapToStartButton());
+    stepFrames(1);
+    EXPECT_NE(runningLayer<SplashScene>(), nullptr);
+    store()->set(SaveKeys::LEVEL, 3);
+    app.enterBackground();
+    app.enterForeground();
+    EXPECT_EQ(committedInt(SaveKeys::LEVEL), "3");
+    EXPECT_EQ(AppSetting::saveDbProblem(savePath(), apitest::kKey, true), "");
+    EXPECT_TRUE(kvlma::test::readFile(kept[0]) == damaged);
+    EXPECT_EQ(setAsideSaves().size(), 1u);
+}
+
 // A battle world is running: the background stores its playing time, the foreground restarts the
 // measure and turns the time away into offline gold and its reminder.
 class GameApplicationWorldTest : public worldtest::WorldTest {};
 
 TEST_F(GameApplicationWorldTest, TheWorldKeepsItsPlayingTimeAndCountsTheTimeAway) {
     GameApplication app;
+    ASSERT_EQ(save()->confirmSQLite(), SQLITE_OK);  // the launch's first flush: save.db is there from then on
     save()->setTotalPlayingTime(std::chrono::seconds(100));
     world->startMeasureTotalPlayingTime();
     clock->advanceSeconds(30);
