@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -139,28 +140,36 @@ std::string md5OfFile(const std::string& path) {
 bool unpackEntry(const engine::ZipArchive& archive, const engine::ZipEntry& entry, const std::string& target,
                  std::string* error) {
     const std::string temp = target + kUnpackingSuffix;
+    // The system's own words for a failure (no space left, no permission), taken when it happens.
+    auto cause = [](int code) { return code != 0 ? std::string(": ") + std::strerror(code) : std::string(); };
     bool written = false;
     {
+        errno = 0;
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (!out) {
-            *error = "cannot create " + temp;
+            *error = "cannot create " + temp + cause(errno);
             return false;
         }
+        int writeError = 0;
         written = archive.stream(
             entry.index,
-            [&out](const char* bytes, std::size_t length) {
+            [&out, &writeError](const char* bytes, std::size_t length) {
+                errno = 0;
                 out.write(bytes, static_cast<std::streamsize>(length));
+                if (!out && writeError == 0) writeError = errno;
                 return static_cast<bool>(out);
             },
             error);
+        errno = 0;
         out.close();
         if (written && !out) {
-            *error = "cannot write " + temp;
+            *error = "cannot write " + temp + cause(writeError != 0 ? writeError : errno);
             written = false;
         }
     }
+    errno = 0;
     if (written && !engine::FileUtils::getInstance()->renameFile(temp, target)) {
-        *error = "cannot replace " + target;
+        *error = "cannot replace " + target + cause(errno);
         written = false;
     }
     if (!written) engine::FileUtils::getInstance()->removeFile(temp);

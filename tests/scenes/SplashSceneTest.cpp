@@ -386,6 +386,18 @@ TEST_F(SplashSceneTest, AnArchiveThatDoesNotUnpackIsNotMarkedAndIsFetchedAgain) 
     EXPECT_EQ(readFile(cacheDir() / "a.zip"), fixed.md5);
 }
 
+// A file that cannot be written says why, in the system's own words (here: its temp file's place
+// is taken by a folder; on a full disk, "No space left on device").
+TEST_F(SplashSceneTest, AnEntryThatCannotBeWrittenNamesTheCause) {
+    fs::create_directories(cacheDir() / "default" / "a.txt.unpacking");
+    serveCatalog({serveZip("a.zip", {{"default/a.txt", "a"}})});
+    LogCapture log;
+    start();
+    ASSERT_TRUE(runUntil([&] { return log.count("retry zip download") >= 1; }));
+    const std::string temp = (cacheDir() / "default" / "a.txt.unpacking").string();
+    EXPECT_TRUE(log.contains("cannot unpack default/a.txt: cannot create " + temp + ": Is a directory"));
+}
+
 TEST_F(SplashSceneTest, NoDownloadWritesTheGamesOwnFilesOrTheMarkers) {
     // The asset server has files under the game's own names, the catalog lists them, and an archive
     // holds entries of those names and of the markers beside the assets it should bring.
