@@ -53,60 +53,72 @@ void ActionManager::releaseSlot(Element& element, std::size_t index) {
 
 void ActionManager::removeAction(Action* action) {
     if (!action || !action->managed_) return;
-    auto removeFrom = [this, action](Element* e) {
-        for (std::size_t i = 0; i < e->actions.size(); ++i)
-            if (e->actions[i] == action) {
-                releaseSlot(*e, i);
-                if (!updating_) purge();
-                return true;
+    {
+        PurgeHold hold(*this);
+        auto removeFrom = [this, action](Element* e) {
+            for (std::size_t i = 0; i < e->actions.size(); ++i)
+                if (e->actions[i] == action) {
+                    releaseSlot(*e, i);
+                    return true;
+                }
+            return false;
+        };
+        if (Element* own = find(action->getOriginalTarget()); !own || !removeFrom(own)) {
+            for (std::size_t k = 0; k < elements_.size(); ++k) {
+                Element* e = elements_[k];
+                if (!e->removed && removeFrom(e)) break;
             }
-        return false;
-    };
-    if (Element* own = find(action->getOriginalTarget()); own && removeFrom(own)) return;
-    for (Element* e : elements_) {
-        if (e->removed) continue;
-        for (std::size_t i = 0; i < e->actions.size(); ++i)
-            if (e->actions[i] == action) {
-                releaseSlot(*e, i);
-                if (!updating_) purge();
-                return;
-            }
+        }
     }
+    purgeWhenIdle();
 }
 
 void ActionManager::removeAllActionsFromTarget(Node* target) {
     Element* e = find(target);
     if (!e) return;
-    for (std::size_t i = 0; i < e->actions.size(); ++i) releaseSlot(*e, i);
-    e->removed = true;
-    if (!updating_) purge();
+    {
+        PurgeHold hold(*this);
+        for (std::size_t i = 0; i < e->actions.size(); ++i) releaseSlot(*e, i);
+        e->removed = true;
+    }
+    purgeWhenIdle();
 }
 
 void ActionManager::removeActionByTag(int tag, Node* target) {
     Element* e = find(target);
     if (!e || e->removed || tag == Action::kInvalidTag) return;
-    for (std::size_t i = 0; i < e->actions.size(); ++i)
-        if (e->actions[i] && e->actions[i]->getTag() == tag) {
-            releaseSlot(*e, i);
-            break;
-        }
-    if (!updating_) purge();
+    {
+        PurgeHold hold(*this);
+        for (std::size_t i = 0; i < e->actions.size(); ++i)
+            if (e->actions[i] && e->actions[i]->getTag() == tag) {
+                releaseSlot(*e, i);
+                break;
+            }
+    }
+    purgeWhenIdle();
 }
 
 void ActionManager::removeAllActionsByTag(int tag, Node* target) {
     Element* e = find(target);
     if (!e || e->removed || tag == Action::kInvalidTag) return;
-    for (std::size_t i = 0; i < e->actions.size(); ++i)
-        if (e->actions[i] && e->actions[i]->getTag() == tag) releaseSlot(*e, i);
-    if (!updating_) purge();
+    {
+        PurgeHold hold(*this);
+        for (std::size_t i = 0; i < e->actions.size(); ++i)
+            if (e->actions[i] && e->actions[i]->getTag() == tag) releaseSlot(*e, i);
+    }
+    purgeWhenIdle();
 }
 
 void ActionManager::removeAllActions() {
-    for (Element* e : elements_) {
-        for (std::size_t i = 0; i < e->actions.size(); ++i) releaseSlot(*e, i);
-        e->removed = true;
+    {
+        PurgeHold hold(*this);
+        for (std::size_t k = 0; k < elements_.size(); ++k) {
+            Element* e = elements_[k];
+            for (std::size_t i = 0; i < e->actions.size(); ++i) releaseSlot(*e, i);
+            e->removed = true;
+        }
     }
-    if (!updating_) purge();
+    purgeWhenIdle();
 }
 
 Action* ActionManager::getActionByTag(int tag, const Node* target) const {
@@ -169,7 +181,11 @@ void ActionManager::update(float dt) {
         target->release();
     }
     updating_ = false;
-    purge();
+    purgeWhenIdle();
+}
+
+void ActionManager::purgeWhenIdle() {
+    if (!updating_ && holds_ == 0) purge();
 }
 
 void ActionManager::purge() {

@@ -52,12 +52,23 @@ private:
     };
 
     Element* find(const Node* target) const;
+    // Releasing an action can run any code (its functions' captures go with it), removals of other
+    // targets' actions included: while a removal walks an element, no purge may delete it.
     void releaseSlot(Element& element, std::size_t index);
     void purge();
+    void purgeWhenIdle();
+    struct PurgeHold {
+        explicit PurgeHold(ActionManager& manager) : owner(manager) { ++owner.holds_; }
+        ~PurgeHold() { --owner.holds_; }
+        PurgeHold(const PurgeHold&) = delete;
+        PurgeHold& operator=(const PurgeHold&) = delete;
+        ActionManager& owner;
+    };
 
     std::vector<Element*> elements_;
     std::unordered_map<const Node*, Element*> byTarget_;
     bool updating_ = false;
+    int holds_ = 0;
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "engine/action/Animate.h"
 #include "engine/action/Animation.h"
@@ -351,6 +352,37 @@ TEST(Easing, CurvesAtQuarterPoints) {
         EXPECT_EQ(engine::easeValue(static_cast<C>(k), 0.0f, 2), 0.0f);
         EXPECT_EQ(engine::easeValue(static_cast<C>(k), 1.0f, 2), 1.0f);
     }
+}
+
+// Letting an action go can run any code (its function's captures are destroyed with it); when that
+// code stops another node's actions, the node whose actions are being stopped stays sound: every
+// one of its actions goes, nothing is touched after it is freed (the sanitizers watch).
+TEST_F(ActionTest, StoppingActionsWhoseReleaseStopsOtherActionsLeavesEveryNodeSound) {
+    engine::Node* other = engine::Node::create();
+    layer_->addChild(other);
+    other->runAction(engine::DelayTime::create(10.0f));
+    bool released = false;
+    // The last holder of the token is the action's function: releasing the action runs the deleter.
+    std::shared_ptr<int> token(new int(0), [other, &released](int* value) {
+        delete value;
+        other->stopAllActions();
+        released = true;
+    });
+    node_->runAction(engine::DelayTime::create(10.0f));
+    node_->runAction(engine::Sequence::create(engine::DelayTime::create(10.0f),
+                                              engine::CallFunc::create([token] { (void)token; })));
+    token.reset();
+    stepFrames(1);
+    node_->stopAllActions();
+    EXPECT_TRUE(released);
+    EXPECT_EQ(node_->getNumberOfRunningActions(), 0u);
+    EXPECT_EQ(other->getNumberOfRunningActions(), 0u);
+    // Both nodes take new actions as before.
+    node_->runAction(engine::DelayTime::create(1.0f));
+    other->runAction(engine::DelayTime::create(1.0f));
+    stepFrames(1);
+    EXPECT_EQ(node_->getNumberOfRunningActions(), 1u);
+    EXPECT_EQ(other->getNumberOfRunningActions(), 1u);
 }
 
 }  // namespace
