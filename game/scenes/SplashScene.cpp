@@ -13,6 +13,8 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -63,6 +65,18 @@ constexpr std::uint64_t kUnpackRatio = 64;
 constexpr std::uint64_t kMaxUnpackedBytes = std::uint64_t{512} << 20;
 // An entry is written to its name + this and renamed over the target once whole.
 const char* const kUnpackingSuffix = ".unpacking";
+
+// Whether a part of the path is named like the unpacker's own temp files: such an entry would be
+// taken for, or overwritten by, the temp file of another entry.
+bool namesATempFile(const std::string& file) {
+    std::size_t start = 0;
+    while (start <= file.size()) {
+        const std::size_t end = std::min(file.find('/', start), file.size());
+        if (std::string_view(file).substr(start, end - start).ends_with(kUnpackingSuffix)) return true;
+        start = end + 1;
+    }
+    return false;
+}
 // The cached catalog (KvlAPI::fetchCatalog keeps it in the cache folder).
 const char* const kCatalogFile = "catalog.json";
 
@@ -502,6 +516,11 @@ bool SplashScene::unzip(const Zip& zip, const std::vector<std::string>& markers,
                                         [&file](const std::string& name) { return isOrIsBelow(file, folded(name)); });
         if (marker || (isGameFile(file) && !master)) {
             engine::log("SplashScene: %s: entry \"%s\" would overwrite a file of the game; skipped", zip.name.c_str(),
+                        entry.name.c_str());
+            continue;
+        }
+        if (namesATempFile(file)) {
+            engine::log("SplashScene: %s: entry \"%s\" is named like an unpacking temp file; skipped", zip.name.c_str(),
                         entry.name.c_str());
             continue;
         }

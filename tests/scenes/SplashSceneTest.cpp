@@ -383,6 +383,7 @@ TEST_F(SplashSceneTest, AnArchiveThatDoesNotUnpackIsNotMarkedAndIsFetchedAgain) 
     start();
     ASSERT_TRUE(runUntil([&] { return splash->areArchivesReady(); }));
     EXPECT_EQ(readFile(cacheDir() / "default/a.txt"), "a");
+    EXPECT_FALSE(fs::exists(cacheDir() / "default/a.txt.unpacking")) << "named like a temp file: skipped";
     EXPECT_EQ(readFile(cacheDir() / "a.zip"), fixed.md5);
 }
 
@@ -417,7 +418,8 @@ TEST_F(SplashSceneTest, NoDownloadWritesTheGamesOwnFilesOrTheMarkers) {
                                       {"data.db/", ""},
                                       {"b.zip", bytes},
                                       {"a.zip", bytes},
-                                      {"default/a.txt", "a"}});
+                                      {"default/a.txt", "a"},
+                                      {"default/a.txt.unpacking", "the temp file of a.txt"}});
     catalog.push_back(b);
     catalog.push_back(a);
     serveCatalog(catalog);
