@@ -12,6 +12,8 @@
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
+#include "tools/assets/PlaceholderArt.h"
+
 namespace assets {
 namespace fs = std::filesystem;
 
@@ -39,15 +41,15 @@ std::pair<float, float> pairAttr(const Entry& e, const std::string& key, std::pa
     return {std::stof(text.substr(0, comma)), std::stof(text.substr(comma + 1))};
 }
 
-// A stable colour of a name (FNV-1a), bright enough to tell pieces apart; or the attribute's.
+// The colour the manifest gives (#rrggbb, or #rrggbbaa for a translucent one), or the colour
+// family of the picture's kind.
 std::uint32_t colourOf(const Entry& e, const std::string& name) {
     const std::string text = e.attr("color");
     if (text.size() == 7 && text[0] == '#')
         return (static_cast<std::uint32_t>(std::stoul(text.substr(1), nullptr, 16)) << 8) | 0xFF;
-    std::uint32_t h = 2166136261u;
-    for (unsigned char c : name) h = (h ^ c) * 16777619u;
-    const std::uint32_t r = 64 + (h & 0x7F), g = 64 + ((h >> 8) & 0x7F), b = 64 + ((h >> 16) & 0x7F);
-    return (r << 24) | (g << 16) | (b << 8) | 0xFF;
+    if (text.size() == 9 && text[0] == '#') return static_cast<std::uint32_t>(std::stoul(text.substr(1), nullptr, 16));
+    if (!text.empty()) throw ManifestError(e.origin + ": color must be #rrggbb or #rrggbbaa");
+    return kindColour(artKindOf(name), name);
 }
 
 void writeFile(const fs::path& path, const std::string& bytes, GenerateSummary& summary) {
@@ -127,17 +129,6 @@ std::string sheetPlist(const std::vector<SheetFrame>& frames, const std::string&
         << "<key>size</key><string>{" << texture.w << "," << texture.h << "}</string>\n"
         << "<key>textureFileName</key><string>" << xmlEscaped(textureName) << "</string>\n</dict>\n</dict>\n</plist>\n";
     return out.str();
-}
-
-// A flat picture with a darker one-pixel border, so neighbouring pieces stay apart on screen.
-std::vector<std::uint32_t> flatPicture(Size2 size, std::uint32_t colour) {
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(size.w) * size.h, colour);
-    const std::uint32_t border = ((colour >> 1) & 0x7F7F7F00u) | 0xFF;
-    for (int y = 0; y < size.h; ++y)
-        for (int x = 0; x < size.w; ++x)
-            if (x == 0 || y == 0 || x == size.w - 1 || y == size.h - 1)
-                pixels[static_cast<std::size_t>(y) * size.w + x] = border;
-    return pixels;
 }
 
 // Layout nodes as the manifest names them, children in first-mention order.
@@ -571,7 +562,7 @@ GenerateSummary generate(const Manifest& manifest, const fs::path& outRoot) {
         const Size2 texture = packFrames(frames);
         std::vector<std::uint32_t> pixels(static_cast<std::size_t>(texture.w) * texture.h, 0);
         for (const auto& f : frames) {
-            const auto picture = flatPicture(f.size, f.colour);
+            const auto picture = drawPlaceholder(f.size.w, f.size.h, artKindOf(f.name), f.colour, f.name);
             for (int y = 0; y < f.size.h; ++y)
                 std::copy_n(picture.begin() + static_cast<std::ptrdiff_t>(y) * f.size.w, f.size.w,
                             pixels.begin() + static_cast<std::ptrdiff_t>(f.y + y) * texture.w + f.x);
@@ -585,7 +576,7 @@ GenerateSummary generate(const Manifest& manifest, const fs::path& outRoot) {
     for (const Entry* e : images) {
         if (textures.count(e->path)) continue;  // a sheet's texture, written with its sheet
         const Size2 size = sizeAttr(*e, {64, 64});
-        writeFile(target(e->path), encodePng(size.w, size.h, flatPicture(size, colourOf(*e, e->path))), summary);
+        writeFile(target(e->path), encodePng(size.w, size.h, drawPlaceholder(size.w, size.h, artKindOf(e->path), colourOf(*e, e->path), e->path)), summary);
     }
     for (const auto& path : animationOrder) writeFile(target(path), animationJson(animationFiles[path]), summary);
     for (const auto& path : layoutOrder) writeFile(target(path), layoutJson(layouts[path]), summary);

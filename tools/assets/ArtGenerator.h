@@ -8,13 +8,15 @@
 #include "tools/assets/Manifest.h"
 
 // Writes placeholder art for every entry of the manifest, so that the game finds every name it
-// asks for: flat-coloured PNG pictures and sprite sheets (one texture and one atlas per sheet),
+// asks for: PNG pictures and sprite sheets (one texture and one atlas per sheet) drawn so that a
+// screenshot tells what is where (PlaceholderArt.h: a fill per kind, an outline, the short name),
 // animation files with the packs, animations, lengths and user data the game relies on, layouts
 // with every named node and their timelines, short WAV tones for the sounds and the music, and
 // placeholder font files. Entry attributes shape the placeholders:
 //
 //   size=WxH        picture, frame, node or animation canvas size
-//   color=#rrggbb   picture or frame colour (default: a colour derived from the name)
+//   color=#rrggbb   picture or frame colour, #rrggbbaa for a translucent one (default: the
+//                   colour family of the picture's kind, varied by the name)
 //   seconds=S tone=HZ   sound length and pitch (tone=0 is silence)
 //   frames=N fps=F userdata=FRAME:INT,...   animation length, speed and user-data keys
 //   count=N prefix=P    a sheet of N frames named P00.png, P01.png, ... (frame animations)

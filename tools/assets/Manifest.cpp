@@ -305,7 +305,14 @@ Manifest Manifest::parse(const std::string& text, const std::string& source, con
     int number = 0;
     for (std::string line; std::getline(in, line);) {
         ++number;
-        if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        // A comment starts with a "#" at the start of the line or after a blank; one inside a value
+        // ("color=#f0c020") is part of it.
+        for (std::size_t hash = line.find('#'); hash != std::string::npos; hash = line.find('#', hash + 1)) {
+            if (hash == 0 || line[hash - 1] == ' ' || line[hash - 1] == '\t') {
+                line.erase(hash);
+                break;
+            }
+        }
         if (splitBlanks(line).empty()) continue;
         const std::string where = source + ":" + std::to_string(number);
         for (const auto& expanded : expandBraces(line)) {

@@ -24,7 +24,7 @@ TEST(ManifestBraces, SameGroupsGoInLockstepDifferentGroupsMultiply) {
 TEST(ManifestEntries, KindsNamesAttributesAndGlyphs) {
     const auto m = Manifest::parse(
         "# comment\n"
-        "frame lumaform/parts/parts.plist parts/gold.png size=40x40   # trailing comment\n"
+        "frame lumaform/parts/parts.plist parts/gold.png size=40x40 color=#f0c020  # trailing comment\n"
         "node lumaform/hud_layer.csb skillButton_{0..1}/disabled\n"
         "music bgm/ending embedded\n"
         "glyphs lumaform/parts/parts.plist boss_time_count_text boss_time_count_text\n"
@@ -34,6 +34,7 @@ TEST(ManifestEntries, KindsNamesAttributesAndGlyphs) {
     EXPECT_EQ(m.entries[0].kind, EntryKind::Frame);
     EXPECT_EQ(m.entries[0].name, "parts/gold.png");
     EXPECT_EQ(m.entries[0].attr("size"), "40x40");
+    EXPECT_EQ(m.entries[0].attr("color"), "#f0c020");  // a "#" inside a value starts no comment
     EXPECT_EQ(m.entries[0].origin, "m.txt:2");
     EXPECT_EQ(m.entries[2].name, "skillButton_1/disabled");
     EXPECT_TRUE(m.entries[3].embedded());
