@@ -1,0 +1,326 @@
+// Every shipped layout on the screen that loads it: each visible, touch-enabled widget a player can
+// tap lies inside the 540 x 960 design area, and a touch on its centre reaches it, not another
+// touch-enabled widget drawn above it. Worked out from the scene graph (node transforms, content
+// sizes, draw order), not from pixels.
+//
+// Draw order is the renderer's: children below z 0 first, then the node, then the other children,
+// each set by local z and then arrival; invisible subtrees are skipped. A widget inside a clipping
+// ancestor (a list) counts only with the part the clipping leaves visible; a widget scrolled out of
+// sight entirely is not on the screen. A widget under a modal window at that moment is not a fault:
+// when a node drawn above it blocks a touch at its centre (a swallowing listener that is not a
+// widget's own, the way the screens block what lies beneath them, asked whether it claims a touch
+// there) or a touch-taking widget above it spans the whole design area, the widget is hidden under
+// that modal. A disabled widget takes no touches, so only its place is checked, not what covers it.
+#include <gtest/gtest.h>
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/base/Director.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/input/EventListener.h"
+#include "engine/input/Touch.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/ScrollView.h"
+#include "engine/ui/Widget.h"
+#include "game/menus/MainMenuLayer.h"
+#include "game/screens/AchievementLayer.h"
+#include "game/screens/ActualConfirmationLayer.h"
+#include "game/screens/BackgroundGoldPopup.h"
+#include "game/screens/DatabaseLayer.h"
+#include "game/screens/DatabasePopup.h"
+#include "game/screens/NextMissionInfoLayer.h"
+#include "game/screens/SettingLayer.h"
+#include "game/widgets/CommonDialog.h"
+#include "game/widgets/CommonTwinButtonDialog.h"
+#include "game/widgets/CustomDialog.h"
+#include "tests/scenes/GameSceneTestSupport.h"
+
+namespace {
+
+constexpr float kWidth = 540.0f, kHeight = 960.0f;
+constexpr float kSlack = 0.5f;  // rounding of transformed corners
+
+struct Box {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    Box clippedTo(const Box& o) const {
+        return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+    }
+    engine::Vec2 centre() const { return {(x0 + x1) / 2, (y0 + y1) / 2}; }
+    bool covers(const Box& o) const { return x0 <= o.x0 && y0 <= o.y0 && x1 >= o.x1 && y1 >= o.y1; }
+};
+
+// The world-space bounding box of the node's content rectangle.
+Box worldBox(const engine::Node* node) {
+    const engine::Size size = node->getContentSize();
+    Box box{1e9f, 1e9f, -1e9f, -1e9f};
+    for (const engine::Vec2 corner : {engine::Vec2(0, 0), engine::Vec2(size.width, 0), engine::Vec2(0, size.height),
+                                      engine::Vec2(size.width, size.height)}) {
+        const engine::Vec2 p = node->convertToWorldSpace(corner);
+        box = {std::min(box.x0, p.x), std::min(box.y0, p.y), std::max(box.x1, p.x), std::max(box.y1, p.y)};
+    }
+    return box;
+}
+
+std::string pathOf(const engine::Node* node) {
+    std::string path;
+    for (; node != nullptr && node->getParent() != nullptr; node = node->getParent()) {
+        std::string name = node->getName();
+        if (name.empty()) {
+            int status = 0;
+            char* readable = abi::__cxa_demangle(typeid(*node).name(), nullptr, nullptr, &status);
+            name = "[" + std::string(status == 0 && readable ? readable : typeid(*node).name()) + "]";
+            std::free(readable);
+        }
+        path = path.empty() ? name : name + "/" + path;
+    }
+    return path;
+}
+
+// The visible nodes of the tree in the order they are drawn.
+void drawOrder(engine::Node* node, std::vector<engine::Node*>& out) {
+    if (!node->isVisible()) return;
+    const auto& children = node->getChildren();  // kept sorted by local z, then arrival
+    auto firstAbove = std::find_if(children.begin(), children.end(),
+                                   [](const engine::Node* c) { return c->getLocalZOrder() >= 0; });
+    for (auto it = children.begin(); it != firstAbove; ++it) drawOrder(*it, out);
+    out.push_back(node);
+    for (auto it = firstAbove; it != children.end(); ++it) drawOrder(*it, out);
+}
+
+// The touch blockers registered on the node: swallowing one-by-one listeners that are not a
+// widget's own.
+std::vector<engine::EventListenerTouchOneByOne*> blockersOf(const engine::Node* node) {
+    std::vector<engine::EventListenerTouchOneByOne*> blockers;
+    const auto* widget = dynamic_cast<const engine::ui::Widget*>(node);
+    for (engine::EventListener* l : engine::Director::getInstance()->getEventDispatcher()->getListenersForTarget(node)) {
+        auto* touch = dynamic_cast<engine::EventListenerTouchOneByOne*>(l);
+        if (touch == nullptr || !touch->isEnabled() || touch->isPaused() || !touch->isSwallowTouches()) continue;
+        if (widget != nullptr && touch == widget->getTouchListener()) continue;
+        if (touch->onTouchBegan) blockers.push_back(touch);
+    }
+    return blockers;
+}
+
+struct Report {
+    std::vector<std::string> faults;
+    std::vector<std::string> checked;    // paths of the widgets that were on the screen and reachable
+    std::vector<std::string> underModal;  // paths of the widgets hidden under a modal
+
+    bool checkedEndsWith(const std::string& tail) const {
+        return std::any_of(checked.begin(), checked.end(), [&](const std::string& p) {
+            return p.size() >= tail.size() && p.compare(p.size() - tail.size(), tail.size(), tail) == 0;
+        });
+    }
+};
+
+// What lies above position `below` of the draw order at the point: whether a modal covers it (a
+// node's blocker that claims a touch there, or a touch-taking widget over the whole design area),
+// and otherwise the topmost widget that would take and swallow a touch there.
+struct Above {
+    bool modal = false;
+    engine::Node* taker = nullptr;
+};
+Above whatIsAbove(const std::vector<engine::Node*>& order, std::size_t below, engine::Vec2 point) {
+    const Box screen{0, 0, kWidth, kHeight};
+    Above above;
+    for (std::size_t i = order.size(); i-- > below + 1;) {
+        engine::Node* node = order[i];
+        if (auto* widget = dynamic_cast<engine::ui::Widget*>(node);
+            widget && widget->isTouchEnabled() && widget->isSwallowTouches() && widget->canTakeTouchAt(point)) {
+            if (worldBox(node).covers(screen)) return {true, node};
+            if (above.taker == nullptr) above.taker = node;
+        }
+        for (auto* blocker : blockersOf(node)) {
+            engine::Touch probe(9999, point);
+            if (blocker->onTouchBegan(&probe, nullptr)) return {true, node};
+        }
+    }
+    return above;
+}
+
+// Checks the running scene as it is now.
+Report inspectRunningScene() {
+    Report report;
+    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+    if (scene == nullptr) {
+        report.faults.push_back("no running scene");
+        return report;
+    }
+    std::vector<engine::Node*> order;
+    drawOrder(scene, order);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        auto* widget = dynamic_cast<engine::ui::Widget*>(order[i]);
+        if (widget == nullptr || !widget->isTouchEnabled()) continue;
+        const std::string path = pathOf(widget);
+        Box box = worldBox(widget);
+        for (const engine::Node* a = widget->getParent(); a != nullptr; a = a->getParent())
+            if (const auto* clip = dynamic_cast<const engine::ui::Widget*>(a); clip && clip->isClippingEnabled())
+                box = box.clippedTo(worldBox(clip));
+        if (box.empty()) continue;  // scrolled out of sight
+        const Above above = whatIsAbove(order, i, box.centre());
+        if (above.modal) {
+            report.underModal.push_back(path);
+            continue;
+        }
+        report.checked.push_back(path);
+        std::ostringstream where;
+        where << "(" << box.x0 << ", " << box.y0 << ") - (" << box.x1 << ", " << box.y1 << ")";
+        if (box.x0 < -kSlack || box.y0 < -kSlack || box.x1 > kWidth + kSlack || box.y1 > kHeight + kSlack)
+            report.faults.push_back(path + " leaves the design area: " + where.str());
+        // What covers a disabled widget does not matter: it takes no touch. Scroll views are
+        // containers: their content is meant to lie above them.
+        if (above.taker != nullptr && widget->isEnabled() && dynamic_cast<engine::ui::ScrollView*>(widget) == nullptr)
+            report.faults.push_back(path + " at " + where.str() + " is covered by " + pathOf(above.taker));
+    }
+    return report;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& l : lines) out += "  " + l + "\n";
+    return out;
+}
+
+// Checks the running scene; each widget named in `expected` (a tail of its path) must be among the
+// checked ones, so that a screen that failed to come up does not pass unseen.
+void expectTappable(const std::string& screen, const std::vector<std::string>& expected) {
+    const Report report = inspectRunningScene();
+    EXPECT_EQ(joined(report.faults), "") << screen;
+    for (const auto& name : expected)
+        EXPECT_TRUE(report.checkedEndsWith(name)) << screen << ": " << name << " not checked; checked:\n"
+                                                  << joined(report.checked) << "under a modal:\n"
+                                                  << joined(report.underModal);
+}
+
+// The battle screen of a signed-in player (the game scene's own set-up, the shipped assets and the
+// build's master data), and the screens it opens, brought up the way a player brings them up.
+class ShippedLayoutsTest : public gamescenetest::GameSceneTest {
+protected:
+    void SetUp() override {
+        GameSceneTest::SetUp();
+        ASSERT_NE(start(), nullptr);
+        frames(30);  // battle touches are on, the bar has come in
+    }
+    // Taps the node's centre and waits for a T on the screen, then lets its opening run.
+    template <typename T>
+    T* openWith(engine::Node* button) {
+        EXPECT_NE(button, nullptr);
+        if (button == nullptr) return nullptr;
+        scenetest::tapOn(button);
+        framesUntil([] { return scenetest::findInRunningScene<T>() != nullptr; }, 60);
+        frames(20);
+        return scenetest::findInRunningScene<T>();
+    }
+    static engine::Node* find(engine::Node* root, const std::string& name) {
+        if (root == nullptr) return nullptr;
+        if (root->getName() == name) return root;
+        for (engine::Node* child : root->getChildren())
+            if (engine::Node* found = find(child, name)) return found;
+        return nullptr;
+    }
+    static MainMenuLayer* bar() { return scenetest::findInRunningScene<MainMenuLayer>(); }
+};
+
+TEST_F(ShippedLayoutsTest, TheBattleScreen) {
+    expectTappable("battle", {"ui_game_btn_setting", "ui_game_btn_achievement", "skillButton_0", "skillButton_6"});
+}
+
+TEST_F(ShippedLayoutsTest, TheMenus) {
+    ASSERT_NE(bar(), nullptr);
+    const struct {
+        MainMenuLayer::Menu menu;
+        const char* name;
+        std::vector<std::string> expected;
+    } menus[] = {
+        {MainMenuLayer::PLAYER, "player menu", {"level_up_button"}},
+        {MainMenuLayer::HERO, "hero menu", {"npc_get_button"}},
+        {MainMenuLayer::ARTIFACT, "artifact menu", {"button"}},
+        {MainMenuLayer::SHOP, "shop menu", {"button"}},
+    };
+    for (const auto& m : menus) {
+        scenetest::tapOn(bar()->getMainMenuButton(m.menu));
+        frames(30);
+        EXPECT_EQ(bar()->getCurrentMenu(), m.menu) << m.name;
+        expectTappable(m.name, m.expected);
+    }
+}
+
+TEST_F(ShippedLayoutsTest, TheEncyclopediaAndItsPages) {
+    ASSERT_NE(bar(), nullptr);
+    DatabaseLayer* encyclopedia = openWith<DatabaseLayer>(bar()->getMainMenuButton(MainMenuLayer::DATABASE));
+    ASSERT_NE(encyclopedia, nullptr);
+    expectTappable("encyclopedia", {"header_close_button", "footer_close_button", "tab0", "tab1", "button"});
+    DatabasePopup* page = openWith<DatabasePopup>(find(encyclopedia, "button"));
+    ASSERT_NE(page, nullptr);
+    expectTappable("encyclopedia page", {"close"});
+}
+
+TEST_F(ShippedLayoutsTest, TheSettingsAndWhatTheyOpen) {
+    SettingLayer* settings = openWith<SettingLayer>(hud("ui_game_btn_setting"));
+    ASSERT_NE(settings, nullptr);
+    expectTappable("settings", {"record_button", "help_button", "license_button", "policy_button", "backup_button",
+                                "bgm_toggle", "quality_toggle", "lang_button_jp", "lang_button_en",
+                                "lang_button_zh_tw", "lang_button_zh_cn", "close_button", "footer_close_button"});
+
+    ActualConfirmationLayer* records = openWith<ActualConfirmationLayer>(find(settings, "record_button"));
+    ASSERT_NE(records, nullptr);
+    expectTappable("records", {"close_btn"});
+    records->removeFromParentAndCleanup(true);
+    frames(2);
+
+    ActualConfirmationLayer* licence = openWith<ActualConfirmationLayer>(find(settings, "license_button"));
+    ASSERT_NE(licence, nullptr);
+    expectTappable("licences", {"close_btn"});
+    licence->removeFromParentAndCleanup(true);
+    frames(2);
+
+    scenetest::tapOn(find(settings, "backup_button"));
+    frames(20);
+    expectTappable("backup question", {"yes_button", "no_button"});
+}
+
+TEST_F(ShippedLayoutsTest, TheAchievements) {
+    ASSERT_NE(openWith<AchievementLayer>(hud("ui_game_btn_achievement")), nullptr);
+    expectTappable("achievements", {"close_button", "footer_close_button", "button"});
+}
+
+TEST_F(ShippedLayoutsTest, TheDialogsOverTheBattle) {
+    const struct {
+        const char* name;
+        std::function<engine::Node*()> open;
+        std::vector<std::string> expected;
+    } dialogs[] = {
+        {"common dialog", [] { return CommonDialog::create("Hello"); }, {"yes_button"}},
+        {"twin button dialog", [] { return CommonTwinButtonDialog::create("Sure?", "Title"); },
+         {"yes_button", "no_button"}},
+        {"medal dialog", [] { return CustomDialog::createMedalUp("Medals"); }, {"yes_button", "no_button"}},
+        {"supply dialog", [] { return CustomDialog::createSupply(0, "Supply"); }, {"yes_button"}},
+        {"beginner offer", [] { return CustomDialog::create("begginer_dialog"); }, {"yes_button", "no_button"}},
+        {"review request", [] { return CustomDialog::createRating(); }, {"yes_button", "no_button"}},
+        {"prestige question", [] { return CustomDialog::createPrestige(1000); }, {"yes_button"}},
+        {"offline gold", [] { return BackgroundGoldPopup::create(GameScene::BigInt(1234)); }, {}},
+        {"next mission", [] { return NextMissionInfoLayer::create(); }, {"next"}},
+    };
+    for (const auto& d : dialogs) {
+        engine::Node* dialog = d.open();
+        ASSERT_NE(dialog, nullptr) << d.name;
+        if (dialog->getParent() == nullptr) game->addChild(dialog, 10000);
+        frames(20);
+        expectTappable(d.name, d.expected);
+        dialog->removeFromParentAndCleanup(true);
+        TimeManager::getInstance()->unpause();
+        frames(2);
+    }
+}
+
+}  // namespace
