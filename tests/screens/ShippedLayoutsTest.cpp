@@ -31,7 +31,15 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Widget.h"
+#include "game/core/SaveKeys.h"
 #include "game/menus/MainMenuLayer.h"
+#include "game/menus/NpcSkillInfoLayer.h"
+#include "game/menus/PlayerNameLayer.h"
+#include "game/online/KvlAPI.h"
+#include "game/scenes/PlayerSelectScene.h"
+#include "game/scenes/SavedataLoadScene.h"
+#include "game/screens/RankingDetailLayer.h"
+#include "game/screens/RankingLayer.h"
 #include "game/screens/AchievementLayer.h"
 #include "game/screens/ActualConfirmationLayer.h"
 #include "game/screens/BackgroundGoldPopup.h"
@@ -204,12 +212,31 @@ void expectTappable(const std::string& screen, const std::vector<std::string>& e
 
 // The battle screen of a signed-in player (the game scene's own set-up, the shipped assets and the
 // build's master data), and the screens it opens, brought up the way a player brings them up.
+constexpr std::int64_t kRankingStart = 1709629200;
+
 class ShippedLayoutsTest : public gamescenetest::GameSceneTest {
 protected:
     void SetUp() override {
         GameSceneTest::SetUp();
-        ASSERT_NE(start(), nullptr);
-        frames(30);  // battle touches are on, the bar has come in
+        server->setClock(kRankingStart + 100);
+        forgetRankings();
+    }
+    void TearDown() override {
+        GameSceneTest::TearDown();
+        forgetRankings();
+    }
+    static void forgetRankings() {
+        KvlAPI::rankingInfo.clear();
+        KvlAPI::rankingIdsForReward.clear();
+        KvlAPI::userRanking = 0;
+    }
+    // The battle screen with its first answers in, battle touches on and the bar come in.
+    GameScene* begin() {
+        if (start() == nullptr) return nullptr;
+        frames(1);
+        settle();
+        frames(30);
+        return game;
     }
     // Taps the node's centre and waits for a T on the screen, then lets its opening run.
     template <typename T>
@@ -232,10 +259,12 @@ protected:
 };
 
 TEST_F(ShippedLayoutsTest, TheBattleScreen) {
+    ASSERT_NE(begin(), nullptr);
     expectTappable("battle", {"ui_game_btn_setting", "ui_game_btn_achievement", "skillButton_0", "skillButton_6"});
 }
 
 TEST_F(ShippedLayoutsTest, TheMenus) {
+    ASSERT_NE(begin(), nullptr);
     ASSERT_NE(bar(), nullptr);
     const struct {
         MainMenuLayer::Menu menu;
@@ -256,6 +285,7 @@ TEST_F(ShippedLayoutsTest, TheMenus) {
 }
 
 TEST_F(ShippedLayoutsTest, TheEncyclopediaAndItsPages) {
+    ASSERT_NE(begin(), nullptr);
     ASSERT_NE(bar(), nullptr);
     DatabaseLayer* encyclopedia = openWith<DatabaseLayer>(bar()->getMainMenuButton(MainMenuLayer::DATABASE));
     ASSERT_NE(encyclopedia, nullptr);
@@ -266,6 +296,7 @@ TEST_F(ShippedLayoutsTest, TheEncyclopediaAndItsPages) {
 }
 
 TEST_F(ShippedLayoutsTest, TheSettingsAndWhatTheyOpen) {
+    ASSERT_NE(begin(), nullptr);
     SettingLayer* settings = openWith<SettingLayer>(hud("ui_game_btn_setting"));
     ASSERT_NE(settings, nullptr);
     expectTappable("settings", {"record_button", "help_button", "license_button", "policy_button", "backup_button",
@@ -284,17 +315,37 @@ TEST_F(ShippedLayoutsTest, TheSettingsAndWhatTheyOpen) {
     licence->removeFromParentAndCleanup(true);
     frames(2);
 
+    // The backup: the question, the answer with the code, and the question once a backup exists.
     scenetest::tapOn(find(settings, "backup_button"));
     frames(20);
     expectTappable("backup question", {"yes_button", "no_button"});
+    scenetest::tapOn(find(game, "yes_button"));
+    settle();
+    frames(20);
+    expectTappable("backup done", {"yes_button"});
+    scenetest::tapOn(find(game, "yes_button"));
+    frames(20);
+    scenetest::tapOn(find(settings, "backup_button"));
+    frames(20);
+    expectTappable("backup again", {"yes_button", "no_button"});
+    scenetest::tapOn(find(game, "no_button"));
+    frames(20);
+
+    // The help pages take the settings' place.
+    scenetest::tapOn(find(settings, "help_button"));
+    ASSERT_NE(framesUntil([] { return scenetest::findInRunningScene<DatabaseLayer>() != nullptr; }, 60), -1);
+    frames(20);
+    expectTappable("help", {"header_close_button", "footer_close_button", "button"});
 }
 
 TEST_F(ShippedLayoutsTest, TheAchievements) {
+    ASSERT_NE(begin(), nullptr);
     ASSERT_NE(openWith<AchievementLayer>(hud("ui_game_btn_achievement")), nullptr);
     expectTappable("achievements", {"close_button", "footer_close_button", "button"});
 }
 
 TEST_F(ShippedLayoutsTest, TheDialogsOverTheBattle) {
+    ASSERT_NE(begin(), nullptr);
     const struct {
         const char* name;
         std::function<engine::Node*()> open;
@@ -321,6 +372,76 @@ TEST_F(ShippedLayoutsTest, TheDialogsOverTheBattle) {
         TimeManager::getInstance()->unpause();
         frames(2);
     }
+}
+
+// A hired hero's row, its skill information and the rename form it leads to.
+TEST_F(ShippedLayoutsTest, AHiredHerosRowSkillsAndRenameForm) {
+    store()->setWithId(SaveKeys::NPC_LEVEL_, 1, 1);
+    store()->setWithId("npc_hp_level_", 1, 1);
+    ASSERT_NE(begin(), nullptr);
+    scenetest::tapOn(bar()->getMainMenuButton(MainMenuLayer::HERO));
+    frames(30);
+    expectTappable("hero menu", {"npc_levelup_button", "npc_hp_levelup_button", "tap_area"});
+
+    NpcSkillInfoLayer* skills = openWith<NpcSkillInfoLayer>(find(bar(), "tap_area"));
+    ASSERT_NE(skills, nullptr);
+    expectTappable("hero skills", {"close_btn", "edit_btn"});
+    ASSERT_NE(openWith<PlayerNameLayer>(find(skills, "edit_btn")), nullptr);
+    expectTappable("rename form", {"form", "button"});
+}
+
+// The ranking of an open event the player has joined, with other players in it, and its details.
+TEST_F(ShippedLayoutsTest, TheRankingAndItsDetails) {
+    gameserver::RankingEvent event;
+    event.type = 0;
+    event.startAt = kRankingStart;
+    event.endAt = kRankingStart + 1000;
+    event.aggregateAt = kRankingStart + 2000;
+    const std::int64_t id = server->store().addRankingEvent(event);
+    for (const char* name : {"alice", "bob", "carol"}) {
+        const auto rival = server->store().createUser(name);
+        server->store().updateProfile(rival.id, {{"name", name}});
+        server->store().setScore(server->store().join(id, rival.id), 40);
+    }
+    server->store().join(id, user.id);
+    ASSERT_NE(begin(), nullptr);
+    ASSERT_TRUE(game->getRankingButton()->isVisible());
+    expectTappable("battle with a ranking", {"ranking_btn"});
+
+    RankingLayer* ranking = openWith<RankingLayer>(game->getRankingButton());
+    ASSERT_NE(ranking, nullptr);
+    settle();
+    frames(5);
+    expectTappable("ranking", {"close_button", "detail_btn"});
+    scenetest::tapOn(find(ranking, "detail_btn"));
+    settle();
+    ASSERT_TRUE(scenetest::stepUntil([] { return scenetest::findInRunningScene<RankingDetailLayer>() != nullptr; }));
+    frames(20);
+    expectTappable("ranking details", {"close_button"});
+}
+
+// The scenes before the battle: the class selection, and the start screen with its restore form.
+TEST_F(ShippedLayoutsTest, TheBootScenes) {
+    engine::Director::getInstance()->runWithScene(PlayerSelectScene::createScene());
+    frames(20);
+    ASSERT_NE(scenetest::findInRunningScene<PlayerSelectScene>(), nullptr);
+    expectTappable("class selection", {"player_select_btn_0", "player_select_btn_3", "select_btn"});
+
+    engine::Director::getInstance()->runWithScene(SavedataLoadScene::createScene());
+    frames(20);
+    SavedataLoadScene* start = scenetest::findInRunningScene<SavedataLoadScene>();
+    ASSERT_NE(start, nullptr);
+    expectTappable("start screen", {"tap_to_start_btn", "restore_btn"});
+    scenetest::tapOn(find(start, "restore_btn"));
+    frames(20);
+    expectTappable("restore form", {"id_textfield", "pass_textfield", "ok_button_en", "cancel_button_en"});
+    // A code the server does not know brings the message over the form.
+    scenetest::typeInto(find(start, "id_textfield"), "nobody");
+    scenetest::typeInto(find(start, "pass_textfield"), "nothing");
+    scenetest::tapOn(find(start, "ok_button_en"));
+    settle();
+    frames(20);
+    expectTappable("restore refused", {"window/ok_button"});
 }
 
 }  // namespace
