@@ -29,9 +29,11 @@
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Layout.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Widget.h"
 #include "game/core/SaveKeys.h"
+#include "game/core/Util.h"
 #include "game/menus/MainMenuLayer.h"
 #include "game/menus/NpcSkillInfoLayer.h"
 #include "game/menus/PlayerNameLayer.h"
@@ -121,6 +123,7 @@ std::vector<engine::EventListenerTouchOneByOne*> blockersOf(const engine::Node* 
 
 struct Report {
     std::vector<std::string> faults;
+    std::vector<std::string> summary;  // the faults by node names alone: "name: leaves", "name: under other"
     std::vector<std::string> checked;    // paths of the widgets that were on the screen and reachable
     std::vector<std::string> underModal;  // paths of the widgets hidden under a modal
 
@@ -183,12 +186,17 @@ Report inspectRunningScene() {
         report.checked.push_back(path);
         std::ostringstream where;
         where << "(" << box.x0 << ", " << box.y0 << ") - (" << box.x1 << ", " << box.y1 << ")";
-        if (box.x0 < -kSlack || box.y0 < -kSlack || box.x1 > kWidth + kSlack || box.y1 > kHeight + kSlack)
+        if (box.x0 < -kSlack || box.y0 < -kSlack || box.x1 > kWidth + kSlack || box.y1 > kHeight + kSlack) {
             report.faults.push_back(path + " leaves the design area: " + where.str());
+            report.summary.push_back(widget->getName() + ": leaves");
+        }
         // What covers a disabled widget does not matter: it takes no touch. Scroll views are
         // containers: their content is meant to lie above them.
-        if (above.taker != nullptr && widget->isEnabled() && dynamic_cast<engine::ui::ScrollView*>(widget) == nullptr)
+        if (above.taker != nullptr && widget->isEnabled() &&
+            dynamic_cast<engine::ui::ScrollView*>(widget) == nullptr) {
             report.faults.push_back(path + " at " + where.str() + " is covered by " + pathOf(above.taker));
+            report.summary.push_back(widget->getName() + ": under " + above.taker->getName());
+        }
     }
     return report;
 }
@@ -208,6 +216,61 @@ void expectTappable(const std::string& screen, const std::vector<std::string>& e
         EXPECT_TRUE(report.checkedEndsWith(name)) << screen << ": " << name << " not checked; checked:\n"
                                                   << joined(report.checked) << "under a modal:\n"
                                                   << joined(report.underModal);
+}
+
+// The check itself, on a small scene with one case of each kind.
+TEST(TappableCheck, FindsWidgetsOffTheAreaOrCoveredAndKnowsWhatDoesNotCount) {
+    engine::Layer* layer = kvlma::test::runSceneWithLayer();
+    auto panel = [](engine::Node* parent, const char* name, float x, float y, float w, float h, int z = 0) {
+        engine::ui::Layout* widget = engine::ui::Layout::create();
+        widget->setName(name);
+        widget->setTouchEnabled(true);
+        widget->setContentSize(engine::Size(w, h));
+        widget->setPosition(engine::Vec2(x, y));
+        parent->addChild(widget, z);
+        return widget;
+    };
+    panel(layer, "inside", 10, 10, 50, 50);
+    panel(layer, "outside", 520, 900, 50, 50);
+    panel(layer, "under", 100, 100, 50, 50);
+    panel(layer, "over", 110, 110, 50, 50);
+    panel(layer, "beside", 155, 100, 50, 50);  // overlaps "over", but not at its centre
+    panel(layer, "disabled", 300, 100, 50, 50)->setEnabled(false);
+    panel(layer, "lid", 300, 100, 50, 50);
+    panel(layer, "hidden", -100, -100, 50, 50)->setVisible(false);
+    // Drawn before its parent: the parent covers it.
+    engine::ui::Layout* parent = panel(layer, "parent", 400, 500, 60, 60);
+    panel(parent, "behind", 0, 0, 60, 60, -1);
+    // A list: one row in sight, one scrolled out of sight below it.
+    engine::ui::ScrollView* list = engine::ui::ScrollView::create();
+    list->setName("list");
+    list->setContentSize(engine::Size(200, 100));
+    list->setInnerContainerSize(engine::Size(200, 400));
+    list->setPosition(engine::Vec2(0, 300));
+    layer->addChild(list);
+    panel(list, "row_in_sight", 0, 320, 200, 60);
+    panel(list, "row_out_of_sight", 0, 0, 200, 60);
+
+    const Report report = inspectRunningScene();
+    EXPECT_EQ(report.summary, (std::vector<std::string>{"outside: leaves", "under: under over", "behind: under parent"}));
+    for (const char* name : {"inside", "beside", "disabled", "lid", "list", "row_in_sight"})
+        EXPECT_TRUE(report.checkedEndsWith(name)) << name;
+    for (const char* name : {"hidden", "row_out_of_sight"}) EXPECT_FALSE(report.checkedEndsWith(name)) << name;
+    EXPECT_TRUE(report.underModal.empty());
+
+    // A modal: whatever lies under its blocker does not count (faults there included), its own
+    // buttons do.
+    engine::Layer* modal = engine::Layer::create();
+    layer->addChild(modal);
+    Util::blockRaycast(modal);
+    panel(modal, "on_modal", 100, 700, 50, 50);
+    panel(modal, "off_modal", 100, 950, 50, 50);
+    kvlma::test::stepFrames(1);
+    const Report covered = inspectRunningScene();
+    EXPECT_EQ(covered.summary, (std::vector<std::string>{"off_modal: leaves"}));
+    EXPECT_EQ(covered.checked.size(), 2u);
+    EXPECT_TRUE(covered.checkedEndsWith("on_modal"));
+    EXPECT_EQ(covered.underModal.size(), report.checked.size());
 }
 
 // The battle screen of a signed-in player (the game scene's own set-up, the shipped assets and the
@@ -372,6 +435,31 @@ TEST_F(ShippedLayoutsTest, TheDialogsOverTheBattle) {
         TimeManager::getInstance()->unpause();
         frames(2);
     }
+}
+
+// A player far enough for a prestige: the prestige row at the end of the player menu.
+TEST_F(ShippedLayoutsTest, ThePrestigeRow) {
+    store()->set(SaveKeys::PLAYER_LEVEL, Define::PRESTIGE_THRESHOLD);
+    ASSERT_NE(begin(), nullptr);
+    scenetest::tapOn(bar()->getMainMenuButton(MainMenuLayer::PLAYER));
+    frames(30);
+    auto* list = scenetest::findNode<engine::ui::ScrollView>(bar()->getContentsLayer());
+    ASSERT_NE(list, nullptr);
+    list->jumpToBottom();
+    frames(2);
+    expectTappable("player menu at its end", {"prestige_button"});
+}
+
+// A new language asks before the game ends to take it up.
+TEST_F(ShippedLayoutsTest, TheLanguageQuestion) {
+    ASSERT_NE(begin(), nullptr);
+    SettingLayer* settings = openWith<SettingLayer>(hud("ui_game_btn_setting"));
+    ASSERT_NE(settings, nullptr);
+    scenetest::tapOn(find(settings, "lang_button_jp"));
+    scenetest::tapOn(find(settings, "close_button"));
+    ASSERT_NE(framesUntil([] { return scenetest::findInRunningScene<CommonTwinButtonDialog>() != nullptr; }, 30), -1);
+    frames(10);
+    expectTappable("language question", {"yes_button", "no_button"});
 }
 
 // A hired hero's row, its skill information and the rename form it leads to.
