@@ -42,6 +42,7 @@
 #include "game/scenes/SavedataLoadScene.h"
 #include "game/screens/RankingDetailLayer.h"
 #include "game/screens/RankingLayer.h"
+#include "game/screens/RankingResultLayer.h"
 #include "game/screens/AchievementLayer.h"
 #include "game/screens/ActualConfirmationLayer.h"
 #include "game/screens/BackgroundGoldPopup.h"
@@ -318,6 +319,22 @@ protected:
             if (engine::Node* found = find(child, name)) return found;
         return nullptr;
     }
+    // An event open from kRankingStart for 1000 s, results 1000 s later, that the player and three
+    // others have joined.
+    void addRankingEvent() {
+        gameserver::RankingEvent event;
+        event.type = 0;
+        event.startAt = kRankingStart;
+        event.endAt = kRankingStart + 1000;
+        event.aggregateAt = kRankingStart + 2000;
+        const std::int64_t id = server->store().addRankingEvent(event);
+        for (const char* name : {"alice", "bob", "carol"}) {
+            const auto rival = server->store().createUser(name);
+            server->store().updateProfile(rival.id, {{"name", name}});
+            server->store().setScore(server->store().join(id, rival.id), 40);
+        }
+        server->store().join(id, user.id);
+    }
     static MainMenuLayer* bar() { return scenetest::findInRunningScene<MainMenuLayer>(); }
 };
 
@@ -480,18 +497,7 @@ TEST_F(ShippedLayoutsTest, AHiredHerosRowSkillsAndRenameForm) {
 
 // The ranking of an open event the player has joined, with other players in it, and its details.
 TEST_F(ShippedLayoutsTest, TheRankingAndItsDetails) {
-    gameserver::RankingEvent event;
-    event.type = 0;
-    event.startAt = kRankingStart;
-    event.endAt = kRankingStart + 1000;
-    event.aggregateAt = kRankingStart + 2000;
-    const std::int64_t id = server->store().addRankingEvent(event);
-    for (const char* name : {"alice", "bob", "carol"}) {
-        const auto rival = server->store().createUser(name);
-        server->store().updateProfile(rival.id, {{"name", name}});
-        server->store().setScore(server->store().join(id, rival.id), 40);
-    }
-    server->store().join(id, user.id);
+    addRankingEvent();
     ASSERT_NE(begin(), nullptr);
     ASSERT_TRUE(game->getRankingButton()->isVisible());
     expectTappable("battle with a ranking", {"ranking_btn"});
@@ -506,6 +512,18 @@ TEST_F(ShippedLayoutsTest, TheRankingAndItsDetails) {
     ASSERT_TRUE(scenetest::stepUntil([] { return scenetest::findInRunningScene<RankingDetailLayer>() != nullptr; }));
     frames(20);
     expectTappable("ranking details", {"close_button"});
+}
+
+// The results of an event the player took part in, once they are out.
+TEST_F(ShippedLayoutsTest, TheRankingResult) {
+    addRankingEvent();
+    server->setClock(kRankingStart + 2010);
+    ASSERT_NE(begin(), nullptr);
+    ASSERT_TRUE(game->getRankingButton()->isVisible());
+    ASSERT_NE(openWith<RankingResultLayer>(game->getRankingButton()), nullptr);
+    settle();
+    frames(5);
+    expectTappable("ranking result", {"close_button"});
 }
 
 // The scenes before the battle: the class selection, and the start screen with its restore form.
