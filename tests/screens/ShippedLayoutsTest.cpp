@@ -353,8 +353,8 @@ TEST_F(ShippedLayoutsTest, TheMenus) {
     } menus[] = {
         {MainMenuLayer::PLAYER, "player menu", {"level_up_button"}},
         {MainMenuLayer::HERO, "hero menu", {"npc_get_button"}},
-        {MainMenuLayer::ARTIFACT, "artifact menu", {"button"}},
-        {MainMenuLayer::SHOP, "shop menu", {"button"}},
+        {MainMenuLayer::ARTIFACT, "artifact menu", {"root/button"}},
+        {MainMenuLayer::SHOP, "shop menu", {"root/button"}},
     };
     for (const auto& m : menus) {
         scenetest::tapOn(bar()->getMainMenuButton(m.menu));
@@ -369,10 +369,10 @@ TEST_F(ShippedLayoutsTest, TheEncyclopediaAndItsPages) {
     ASSERT_NE(bar(), nullptr);
     DatabaseLayer* encyclopedia = openWith<DatabaseLayer>(bar()->getMainMenuButton(MainMenuLayer::DATABASE));
     ASSERT_NE(encyclopedia, nullptr);
-    expectTappable("encyclopedia", {"header_close_button", "footer_close_button", "tab0", "tab1", "button"});
+    expectTappable("encyclopedia", {"header_close_button", "footer_close_button", "tab0", "tab1", "root/button"});
     DatabasePopup* page = openWith<DatabasePopup>(find(encyclopedia, "button"));
     ASSERT_NE(page, nullptr);
-    expectTappable("encyclopedia page", {"close"});
+    expectTappable("encyclopedia page", {"root/close"});
 }
 
 TEST_F(ShippedLayoutsTest, TheSettingsAndWhatTheyOpen) {
@@ -415,13 +415,13 @@ TEST_F(ShippedLayoutsTest, TheSettingsAndWhatTheyOpen) {
     scenetest::tapOn(find(settings, "help_button"));
     ASSERT_NE(framesUntil([] { return scenetest::findInRunningScene<DatabaseLayer>() != nullptr; }, 60), -1);
     frames(20);
-    expectTappable("help", {"header_close_button", "footer_close_button", "button"});
+    expectTappable("help", {"header_close_button", "footer_close_button", "root/button"});
 }
 
 TEST_F(ShippedLayoutsTest, TheAchievements) {
     ASSERT_NE(begin(), nullptr);
     ASSERT_NE(openWith<AchievementLayer>(hud("ui_game_btn_achievement")), nullptr);
-    expectTappable("achievements", {"close_button", "footer_close_button", "button"});
+    expectTappable("achievements", {"close_button", "footer_close_button", "root/button"});
 }
 
 TEST_F(ShippedLayoutsTest, TheDialogsOverTheBattle) {
@@ -492,7 +492,7 @@ TEST_F(ShippedLayoutsTest, AHiredHerosRowSkillsAndRenameForm) {
     ASSERT_NE(skills, nullptr);
     expectTappable("hero skills", {"close_btn", "edit_btn"});
     ASSERT_NE(openWith<PlayerNameLayer>(find(skills, "edit_btn")), nullptr);
-    expectTappable("rename form", {"form", "button"});
+    expectTappable("rename form", {"form", "root/button"});
 }
 
 // The ranking of an open event the player has joined, with other players in it, and its details.
