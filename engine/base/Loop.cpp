@@ -10,16 +10,26 @@ namespace {
 
 Loop* (*loopMaker)() = nullptr;
 
+Loop*& current() {
+    static Loop* loop = nullptr;
+    return loop;
+}
+
 }  // namespace
 
+// The loop is current from its construction on, so that what it makes while it is being made
+// finds it instead of asking the maker again.
+Loop::Loop() { current() = this; }
+
 Loop* Loop::get() {
-    static Loop* loop = [] {
+    Loop*& loop = current();
+    if (loop == nullptr) {
         if (loopMaker == nullptr) {
             log("engine: this program has no main loop linked in (engine/loop)");
             std::abort();
         }
-        return loopMaker();
-    }();
+        loop = loopMaker();
+    }
     return loop;
 }
 

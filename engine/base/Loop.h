@@ -25,7 +25,8 @@ public:
     using FrameStep = std::function<void(float dt)>;
     using FrameStepId = std::uint64_t;
 
-    // The program's main loop. The first call makes it (through the maker the loop registers).
+    // The program's main loop, on the game thread. The first call makes it (through the maker the
+    // loop registers) unless it is already being made.
     static Loop* get();
     // Registers what makes the loop on the first get(); the loop's own file does it at start-up.
     static void setMaker(Loop* (*maker)());
@@ -47,7 +48,7 @@ public:
     virtual NodeListenerHost* getNodeListeners() const = 0;
 
 protected:
-    Loop() = default;
+    Loop();
     virtual ~Loop() = default;
 };
 
