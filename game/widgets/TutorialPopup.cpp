@@ -17,7 +17,6 @@
 #include "game/core/Util.h"
 #include "game/core/models/ShopItemEntity.h"
 #include "game/core/models/ShopItemModel.h"
-#include "game/core/models/TutorialModel.h"
 #include "game/widgets/CustomDialog.h"
 
 namespace {
