@@ -17,7 +17,7 @@
 #include "app/TouchPlayer.h"
 #include "config/Settings.h"
 #include "engine/base/Clock.h"
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"

@@ -24,7 +24,7 @@
 
 #include "app/GameRunner.h"
 #include "app/RunOptions.h"
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "engine/scene/Scene.h"
 #include "game/battle/BattleWorld.h"
 #include "game/battle/Calc.h"

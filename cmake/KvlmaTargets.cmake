@@ -1,12 +1,20 @@
 # Small helpers so that a folder's sources, tests and benchmarks join the build without anyone
 # editing a list: every .cpp file under a library's folder is part of that library.
 
-# kvlma_library(NAME [PUBLIC lib...] [PRIVATE lib...])
-# A static library of every .cpp below the current folder (an interface library while it has none).
-# Headers are included from the project root: #include "engine/scene/Node.h".
+# kvlma_library(NAME [DIR folder] [EXCLUDE folder...] [PUBLIC lib...] [PRIVATE lib...])
+# A static library of every .cpp below the current folder, or below its sub-folder DIR, except
+# those in the EXCLUDE sub-folders (an interface library while it has none). Headers are included
+# from the project root: #include "engine/scene/Node.h".
 function(kvlma_library name)
-  cmake_parse_arguments(ARG "" "" "PUBLIC;PRIVATE" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "DIR" "EXCLUDE;PUBLIC;PRIVATE" ${ARGN})
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  if(ARG_DIR)
+    set(dir ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR})
+  endif()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  foreach(excluded ${ARG_EXCLUDE})
+    list(FILTER sources EXCLUDE REGEX "^${dir}/${excluded}/")
+  endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})

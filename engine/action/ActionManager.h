@@ -4,6 +4,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/scene/NodeHosts.h"
+
 // Runs the actions of every node, stepped once per frame by the Director after the scheduler.
 //
 // Targets are stepped in the order they first got an action, each target's actions in the order they
@@ -16,7 +18,7 @@ namespace engine {
 class Action;
 class Node;
 
-class ActionManager {
+class ActionManager final : public NodeActionHost {
 public:
     ActionManager() = default;
     ~ActionManager();
@@ -25,20 +27,20 @@ public:
 
     // Starts the action on the target (startWithTarget runs now; its first step comes with the
     // next update). A paused target keeps its actions waiting.
-    void addAction(Action* action, Node* target, bool paused);
+    void addAction(Action* action, Node* target, bool paused) override;
 
-    void removeAction(Action* action);
-    void removeAllActionsFromTarget(Node* target);
-    void removeActionByTag(int tag, Node* target);
-    void removeAllActionsByTag(int tag, Node* target);
+    void removeAction(Action* action) override;
+    void removeAllActionsFromTarget(Node* target) override;
+    void removeActionByTag(int tag, Node* target) override;
+    void removeAllActionsByTag(int tag, Node* target) override;
     void removeAllActions();
 
-    Action* getActionByTag(int tag, const Node* target) const;
-    std::size_t getNumberOfRunningActionsInTarget(const Node* target) const;
-    std::size_t getNumberOfRunningActionsByTag(const Node* target, int tag) const;
+    Action* getActionByTag(int tag, const Node* target) const override;
+    std::size_t getNumberOfRunningActionsInTarget(const Node* target) const override;
+    std::size_t getNumberOfRunningActionsByTag(const Node* target, int tag) const override;
 
-    void pauseTarget(Node* target);
-    void resumeTarget(Node* target);
+    void pauseTarget(Node* target) override;
+    void resumeTarget(Node* target) override;
     bool isTargetPaused(const Node* target) const;
 
     void update(float dt);

@@ -10,7 +10,7 @@ EffectManager* EffectManager::getInstance() {
 }
 
 EffectManager::EffectManager() {
-    engine::Director::getInstance()->addFrameStep("animation effects", [this](float dt) { update(dt); });
+    engine::Loop::get()->addFrameStep("animation effects", [this](float dt) { update(dt); }, false);
 }
 
 void EffectManager::setBufferSize(int size) {
@@ -26,7 +26,7 @@ int EffectManager::acquire(int wanted) {
 void EffectManager::release(int count) { active_ = std::max(0, active_ - std::max(0, count)); }
 
 void EffectManager::update(float dt) {
-    engine::Director* director = engine::Director::getInstance();
+    engine::Loop* director = engine::Loop::get();
     if (director->isInFrame()) {
         if (steppedInFrame_ && steppedFrame_ == director->getTotalFrames()) return;
         steppedInFrame_ = true;

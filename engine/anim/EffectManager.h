@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "engine/base/Director.h"
+#include "engine/base/Loop.h"
 
 // The animation players' effect manager: the particle-effect parts that players have built share
 // one buffer. A player of quality level above 1 builds each effect part of the animation it plays

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "engine/base/Director.h"
+#include "engine/base/Loop.h"
 #include "engine/base/Log.h"
 #include "engine/input/EventListener.h"
 #include "engine/input/Touch.h"
@@ -110,7 +110,7 @@ std::vector<EventListener*> EventDispatcher::getListenersForTarget(const Node* n
 
 std::vector<EventListener*> EventDispatcher::sortedListeners() const {
     std::unordered_map<const Node*, std::size_t> drawOrder;
-    if (Scene* scene = Director::getInstance()->getRunningScene()) {
+    if (Scene* scene = Loop::get()->getRunningScene()) {
         std::size_t next = 0;
         numberDrawOrder(scene, drawOrder, next);
     }

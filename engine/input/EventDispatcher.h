@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/input/KeyCode.h"
+#include "engine/scene/NodeHosts.h"
 
 // Hands touches and keys to the registered listeners.
 //
@@ -25,7 +26,7 @@ class Touch;
 
 enum class TouchPhase { Began, Moved, Ended, Cancelled };
 
-class EventDispatcher {
+class EventDispatcher final : public NodeListenerHost {
 public:
     EventDispatcher() = default;
     ~EventDispatcher();
@@ -45,6 +46,11 @@ public:
 
     // Registered listeners of a node, in registration order.
     std::vector<EventListener*> getListenersForTarget(const Node* node) const;
+
+    // NodeListenerHost: the node's own listeners.
+    void removeListenersOf(Node* node) override { removeEventListenersForTarget(node); }
+    void pauseListenersOf(Node* node) override { pauseEventListenersForTarget(node); }
+    void resumeListenersOf(Node* node) override { resumeEventListenersForTarget(node); }
     std::size_t getListenerCount() const { return listeners_.size(); }
 
     // The touches of one phase (they must stay alive during the call).

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "engine/base/Director.h"
+#include "engine/base/Loop.h"
 #include "engine/base/Log.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/Touch.h"
@@ -15,7 +15,7 @@ std::map<int, Touch*>& liveTouches() {
     return *touches;
 }
 
-EventDispatcher* dispatcher() { return Director::getInstance()->getEventDispatcher(); }
+EventDispatcher* dispatcher() { return Loop::get()->getEventDispatcher(); }
 
 void dispatchExisting(TouchPhase phase, const std::vector<Input::Point>& points) {
     auto& live = liveTouches();

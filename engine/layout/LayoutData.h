@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/base/Types.h"
+#include "engine/ui/WidgetLayout.h"
 
 // Our layout files (they keep the names the game asks for, "lumaform/setting.csb" and the like; the
 // content is JSON, described in docs/layout-format.md), parsed into a plain tree that the layout
@@ -32,23 +33,6 @@ const char* layoutNodeTypeName(LayoutNodeType type);
 
 enum class LayoutDirection { None, Vertical, Horizontal, Both };
 enum class LoadingBarDirection { Left, Right };  // the side the bar grows from
-enum class TextHAlign { Left, Center, Right };
-enum class TextVAlign { Top, Center, Bottom };
-enum class LayoutAlign { None, TopLeft, Top, TopRight, Left, Center, Right, BottomLeft, Bottom, BottomRight };
-
-struct Margin {
-    float left = 0, top = 0, right = 0, bottom = 0;
-    bool operator==(const Margin&) const = default;
-};
-
-// How the widget layout pass places a node inside its parent when the parent's size changes.
-struct LayoutParameterData {
-    std::optional<Vec2> percentPosition;    // position as a fraction of the parent's size
-    std::optional<Size> percentSize;        // content size as a fraction of the parent's size
-    LayoutAlign align = LayoutAlign::None;  // stick to an edge or corner of the parent
-    Margin margin;                          // distance kept from the edges it sticks to
-};
-
 // Properties of the widget types. Each type reads the members its docs list; the others keep
 // their defaults.
 struct LayoutWidgetData {

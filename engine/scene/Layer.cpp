@@ -1,6 +1,6 @@
 #include "engine/scene/Layer.h"
 
-#include "engine/base/Director.h"
+#include "engine/base/Loop.h"
 
 namespace engine {
 
@@ -8,14 +8,14 @@ bool Layer::init() {
     if (!Node::init()) return false;
     setIgnoreAnchorPointForPosition(true);
     setAnchorPoint(Vec2(0.5f, 0.5f));
-    setContentSize(Director::getInstance()->getVisibleSize());
+    setContentSize(Loop::get()->getVisibleSize());
     return true;
 }
 
 bool LayerColor::init() { return initWithColor(Color4B(0, 0, 0, 0)); }
 
 bool LayerColor::initWithColor(const Color4B& color) {
-    const Size size = Director::getInstance()->getVisibleSize();
+    const Size size = Loop::get()->getVisibleSize();
     return initWithColor(color, size.width, size.height);
 }
 

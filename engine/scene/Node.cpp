@@ -5,12 +5,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/action/Action.h"
-#include "engine/action/ActionManager.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
+#include "engine/base/Loop.h"
 #include "engine/base/Scheduler.h"
-#include "engine/input/EventDispatcher.h"
+#include "engine/scene/NodeHosts.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {
@@ -21,9 +19,9 @@ std::uint64_t nextOrderOfArrival() {
     return ++counter;
 }
 
-Scheduler* scheduler() { return Director::getInstance()->getScheduler(); }
-ActionManager* actionManager() { return Director::getInstance()->getActionManager(); }
-EventDispatcher* dispatcher() { return Director::getInstance()->getEventDispatcher(); }
+Scheduler* scheduler() { return Loop::get()->getScheduler(); }
+NodeActionHost* actionManager() { return Loop::get()->getNodeActions(); }
+NodeListenerHost* dispatcher() { return Loop::get()->getNodeListeners(); }
 
 }  // namespace
 
@@ -38,7 +36,7 @@ Node::~Node() {
     children_.clear();
     actionManager()->removeAllActionsFromTarget(this);
     scheduler()->unscheduleAllForTarget(this);
-    dispatcher()->removeEventListenersForTarget(this);
+    dispatcher()->removeListenersOf(this);
 }
 
 Node* Node::create() { return createAndInit<Node>(); }
@@ -317,7 +315,7 @@ void Node::cleanup() {
     stopAllActions();
     unscheduleAllCallbacks();
     unscheduleUpdate();
-    dispatcher()->removeEventListenersForTarget(this);
+    dispatcher()->removeListenersOf(this);
     std::vector<Node*> snapshot = children_;
     for (Node* child : snapshot) child->retain();
     for (Node* child : snapshot) child->cleanup();
@@ -327,13 +325,13 @@ void Node::cleanup() {
 void Node::pause() {
     scheduler()->pauseTarget(this);
     actionManager()->pauseTarget(this);
-    dispatcher()->pauseEventListenersForTarget(this);
+    dispatcher()->pauseListenersOf(this);
 }
 
 void Node::resume() {
     scheduler()->resumeTarget(this);
     actionManager()->resumeTarget(this);
-    dispatcher()->resumeEventListenersForTarget(this);
+    dispatcher()->resumeListenersOf(this);
 }
 
 // --- update and timers ------------------------------------------------------------------------

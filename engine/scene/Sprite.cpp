@@ -1,6 +1,6 @@
 #include "engine/scene/Sprite.h"
 
-#include "engine/base/Director.h"
+#include "engine/base/Loop.h"
 #include "engine/base/Log.h"
 #include "engine/scene/SpriteFrame.h"
 #include "engine/scene/SpriteFrameCache.h"
@@ -83,7 +83,7 @@ bool Sprite::initWithSpriteFrame(SpriteFrame* frame) {
 }
 
 bool Sprite::initWithFile(const std::string& imageFile) {
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(imageFile);
+    Texture2D* texture = Loop::get()->getTextureCache()->addImage(imageFile);
     return initWithTexture(texture);
 }
 
@@ -118,7 +118,7 @@ void Sprite::setTexture(Texture2D* texture) {
 }
 
 void Sprite::setTexture(const std::string& imageFile) {
-    if (Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(imageFile)) setTexture(texture);
+    if (Texture2D* texture = Loop::get()->getTextureCache()->addImage(imageFile)) setTexture(texture);
 }
 
 void Sprite::setTextureRect(const Rect& rect) { setTextureRect(rect, false, rect.size); }

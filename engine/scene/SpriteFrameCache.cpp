@@ -1,6 +1,6 @@
 #include "engine/scene/SpriteFrameCache.h"
 
-#include "engine/base/Director.h"
+#include "engine/base/Loop.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 #include "engine/scene/SpriteFrame.h"
@@ -28,7 +28,7 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
         log("SpriteFrameCache: %s", error.c_str());
         return false;
     }
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(sheet->texturePath());
+    Texture2D* texture = Loop::get()->getTextureCache()->addImage(sheet->texturePath());
     if (!texture) {
         log("SpriteFrameCache: %s: its texture %s cannot be loaded", plist.c_str(), sheet->texturePath().c_str());
         return false;

@@ -1,6 +1,6 @@
 #include "engine/scene/TextureCache.h"
 
-#include "engine/base/Director.h"
+#include "engine/base/Loop.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Texture2D.h"
@@ -40,7 +40,7 @@ Texture2D* TextureCache::getTextureForKey(const std::string& filename) const {
 }
 
 void TextureCache::addImageAsync(const std::string& filename, AsyncCallback callback) {
-    Director* director = Director::getInstance();
+    Loop* director = Loop::get();
     pending_.push_back(
         {filename, keyOf(filename), std::move(callback), director->getTotalFrames(), director->isInFrame()});
 }
@@ -53,7 +53,7 @@ void TextureCache::unbindImageAsync(const std::string& filename) {
 void TextureCache::unbindAllImageAsync() { pending_.clear(); }
 
 void TextureCache::processAsyncAnswers() {
-    const std::uint64_t frame = Director::getInstance()->getTotalFrames();
+    const std::uint64_t frame = Loop::get()->getTotalFrames();
     // A callback may ask for more (answered next frame) or unbind pending requests.
     while (!pending_.empty()) {
         const Request& front = pending_.front();

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/layout/LayoutData.h"
+#include "engine/ui/WidgetLayout.h"
 #include "engine/ui/Widget.h"
 
 // A text widget: a string drawn in a TrueType font file (or a system font name) of a size and a

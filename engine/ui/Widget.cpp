@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/base/Director.h"
+#include "engine/base/Loop.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListener.h"
 #include "engine/input/Touch.h"
@@ -64,13 +64,13 @@ void Widget::registerTouchListener() {
         if (std::erase(heldForChild_, t) > 0) return;
         handlePhase(TouchEventType::CANCELED, t, e);
     };
-    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(touchListener_, this);
+    Loop::get()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(touchListener_, this);
 }
 
 void Widget::unregisterTouchListener() {
     if (!touchListener_) return;
     // Removing the listener forgets the touches it claimed: the touch in progress is dropped.
-    Director::getInstance()->getEventDispatcher()->removeEventListener(touchListener_);
+    Loop::get()->getEventDispatcher()->removeEventListener(touchListener_);
     touchListener_->onTouchBegan = nullptr;
     touchListener_->onTouchMoved = nullptr;
     touchListener_->onTouchEnded = nullptr;

@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "engine/layout/LayoutData.h"
 #include "engine/scene/Node.h"
+#include "engine/ui/WidgetLayout.h"
 
 // The base of every widget: a node that takes touches through its own one-by-one listener.
 //

@@ -1,6 +1,6 @@
 #include "engine/ui/WidgetImage.h"
 
-#include "engine/base/Director.h"
+#include "engine/base/Loop.h"
 #include "engine/base/Log.h"
 #include "engine/scene/SpriteFrame.h"
 #include "engine/scene/SpriteFrameCache.h"
@@ -24,7 +24,7 @@ bool WidgetImage::load(const std::string& name, Widget::TextureResType type) {
         retainInto(frame_, frame);
         size_ = frame->getOriginalSize();
     } else {
-        Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(name);
+        Texture2D* texture = Loop::get()->getTextureCache()->addImage(name);
         if (!texture) return false;  // the cache logs why
         size_ = texture->getContentSize();
     }

@@ -1,6 +1,6 @@
 #include "game/battle/AreaBullet.h"
 
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "game/core/SoundManager.h"
 
 AreaBullet* AreaBullet::createWith(int bulletId, std::weak_ptr<CharacterBase> shooter, const engine::Vec2& targetPoint,

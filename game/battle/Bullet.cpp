@@ -1,6 +1,6 @@
 #include "game/battle/Bullet.h"
 
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "game/core/SoundManager.h"
 
 Bullet* Bullet::create(int bulletId, std::weak_ptr<CharacterBase> shooter, std::weak_ptr<CharacterBase> target,

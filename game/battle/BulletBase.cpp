@@ -8,7 +8,7 @@
 #include "engine/action/InstantActions.h"
 #include "engine/action/IntervalActions.h"
 #include "engine/anim/ResourceManager.h"
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "game/battle/Calc.h"
 #include "game/battle/World.h"
 #include "game/core/Define.h"

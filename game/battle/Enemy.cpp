@@ -1,7 +1,7 @@
 #include "game/battle/Enemy.h"
 
 #include "engine/anim/ResourceManager.h"
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "engine/base/Log.h"
 #include "engine/layout/LayoutLoader.h"
 #include "engine/layout/TimelineAction.h"

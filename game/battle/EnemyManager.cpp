@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/input/Touch.h"

@@ -5,7 +5,7 @@
 #include <exception>
 
 #include "engine/base/Clock.h"
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Ref.h"
 #include "engine/layout/LayoutLoader.h"

@@ -7,7 +7,7 @@
 #include "engine/action/CompositeActions.h"
 #include "engine/action/InstantActions.h"
 #include "engine/base/Clock.h"
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/input/Touch.h"

@@ -1,7 +1,7 @@
 #include "game/battle/SSCharacter.h"
 
 #include "engine/anim/ResourceManager.h"
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "game/core/SaveDataManager.h"
 
 namespace {

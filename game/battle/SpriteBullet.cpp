@@ -4,7 +4,7 @@
 #include "engine/action/Animation.h"
 #include "engine/action/CompositeActions.h"
 #include "engine/action/InstantActions.h"
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "game/core/SaveDataManager.h"
 #include "game/core/SaveKeys.h"
 #include "game/core/SoundManager.h"

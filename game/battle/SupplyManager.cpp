@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "engine/action/InstantActions.h"
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/base/Ref.h"

@@ -20,6 +20,7 @@
 #include "game/battle/PlayerSkillManager.h"
 #include "game/battle/SupplyManager.h"
 #include "game/battle/WorldStateMachine.h"
+#include "game/core/GameHooks.h"
 #include "game/core/Define.h"
 #include "game/core/EventManager.h"
 #include "game/core/SaveDataManager.h"
@@ -30,7 +31,6 @@
 #include "game/core/models/LevelModel.h"
 #include "game/core/models/WorldModel.h"
 #include "game/online/PlatformUtil.h"
-#include "game/screens/BackgroundGoldPopup.h"
 
 std::shared_ptr<World> World::instance;
 
@@ -103,10 +103,12 @@ void World::initialize() {
     std::shared_ptr<World> world(new World(), [](World* w) { delete w; });
     instance = world;
     BattleWorld::setInstance(world);
+    PlacementHost::setInstance(world);
 }
 
 void World::finalize() {
     BattleWorld::setInstance({});
+    PlacementHost::setInstance({});
     instance.reset();
 }
 
@@ -360,7 +362,9 @@ void World::processingBackground() {
     const int counted = static_cast<int>(std::min<std::int64_t>(away, Define::GOLD_PUSH_TIME));
     const BigInt gold = getBackgroundGoldPrice(counted);
     // Run by the game scene outside the battle step: the popup offers the gold and credits it.
-    if (gold > 0) uiActionQueue.push_back([gold]() { BackgroundGoldPopup::create(gold); });
+    if (gold > 0) uiActionQueue.push_back([gold]() {
+        if (const auto& offer = GameHooks::offerBackgroundGold()) offer(gold);
+    });
     sendBackgroundGoldPush();
 }
 

@@ -13,6 +13,7 @@
 #include "game/battle/Manager.h"
 #include "game/battle/TapNumberManager.h"
 #include "game/battle/WorldEnemies.h"
+#include "game/core/Placement.h"
 
 namespace engine {
 class Node;
@@ -29,7 +30,7 @@ class SupplyManager;
 // routes the game scene's touches, steps everything once per frame, keeps the playing time, flushes
 // the save store about once a second and turns time spent away into offline gold. Reached through
 // World::getInstance, a weak reference the caller locks for one call.
-class World : public std::enable_shared_from_this<World>, public BattleWorld {
+class World : public std::enable_shared_from_this<World>, public BattleWorld, public PlacementHost {
 public:
     using BigInt = boost::multiprecision::cpp_int;
     using NodeAddedListener = std::function<void(engine::Node*, int)>;
@@ -81,7 +82,8 @@ public:
     void setStartBossStageListener(StartBossStageListener listener) { startBossListener = std::move(listener); }
     void setEndBossStageListener(EndBossStageListener listener) { endBossListener = std::move(listener); }
 
-    void addNode(engine::Node* node, int depth);
+    void addNode(engine::Node* node, int depth) override;
+    void queueUiAction(std::function<void()> action) override { uiActionQueue.push_back(std::move(action)); }
     void removeNode(engine::Node* node);
     void stageUpdated();
     void worldUpdated();

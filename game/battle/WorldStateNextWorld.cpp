@@ -11,6 +11,7 @@
 #include "game/battle/GoldManager.h"
 #include "game/battle/PlayerAchievement.h"
 #include "game/battle/World.h"
+#include "game/core/GameHooks.h"
 #include "game/core/Define.h"
 #include "game/core/EventManager.h"
 #include "game/core/PauseType.h"
@@ -19,7 +20,6 @@
 #include "game/core/TimeManager.h"
 #include "game/core/events/WorldEvents.h"
 #include "game/core/models/WorldModel.h"
-#include "game/screens/NextMissionInfoLayer.h"
 #include "game/widgets/AnimationPopup.h"
 #include "game/widgets/TransitionPopup.h"
 
@@ -174,27 +174,27 @@ void WorldStateNextWorld::showNextMission() {
         removeFromBattle(*world, cover.get());
         cover.reset();
     }
-    NextMissionInfoLayer* screen = NextMissionInfoLayer::create();
-    const WorldEntity* shown =
-        screen != nullptr ? screen->getWorld()
-                          : WorldModel::getInstance()->getByLevel(SaveDataManager::getInstance()->get("level", 1));
-    // Leaving the screen resumes the battle in the new world. The function keeps the world alive
-    // for as long as the screen keeps it; it does nothing once this state is no longer installed.
-    std::function<void()> leave = [weak = getSelf(), world, shown] {
-        std::shared_ptr<WorldState> state = weak.lock();
-        if (!state || !state->getCallback()) return;
-        TimeManager::getInstance()->unpause(PAUSE_NEXT_WORLD);
-        static_cast<WorldStateNextWorld&>(*state).handOver(std::make_shared<WorldStateNextStage>());
-        if (EventManager* events = EventManager::getInstance())
-            events->sendEvent(std::make_shared<WorldUpdateEvent>(shown));
-        world->worldUpdated();
+    // Leaving the screen resumes the battle in the world it shows. The function keeps the world
+    // alive for as long as the screen keeps it; it does nothing once this state is no longer
+    // installed.
+    auto makeLeave = [weak = getSelf(), world](const WorldEntity* shown) -> std::function<void()> {
+        return [weak, world, shown] {
+            std::shared_ptr<WorldState> state = weak.lock();
+            if (!state || !state->getCallback()) return;
+            TimeManager::getInstance()->unpause(PAUSE_NEXT_WORLD);
+            static_cast<WorldStateNextWorld&>(*state).handOver(std::make_shared<WorldStateNextStage>());
+            if (EventManager* events = EventManager::getInstance())
+                events->sendEvent(std::make_shared<WorldUpdateEvent>(shown));
+            world->worldUpdated();
+        };
     };
+    const auto& createScreen = GameHooks::createNextMissionScreen();
+    engine::Node* screen = createScreen ? createScreen(makeLeave) : nullptr;
     if (screen == nullptr) {
         // Without the screen there is nothing to leave: the battle goes on at once.
         engine::log("WorldStateNextWorld: the next-mission screen cannot be shown; the battle goes on");
-        leave();
+        makeLeave(WorldModel::getInstance()->getByLevel(SaveDataManager::getInstance()->get("level", 1)))();
         return;
     }
-    screen->completionCallback = std::move(leave);
     world->addNode(screen, Define::ZORDER_FULLSCREEN + 99);
 }

@@ -7,7 +7,6 @@
 #include "engine/action/InstantActions.h"
 #include "engine/action/IntervalActions.h"
 #include "engine/anim/Player.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Layer.h"
 #include "game/battle/Calc.h"
@@ -17,6 +16,7 @@
 #include "game/battle/PlayerAchievement.h"
 #include "game/battle/PlayerSkillManager.h"
 #include "game/battle/World.h"
+#include "game/core/GameHooks.h"
 #include "game/core/Define.h"
 #include "game/core/EventManager.h"
 #include "game/core/SaveDataManager.h"
@@ -24,7 +24,6 @@
 #include "game/core/TimeManager.h"
 #include "game/core/events/WorldEvents.h"
 #include "game/core/models/LevelModel.h"
-#include "game/scenes/SplashScene.h"
 #include "game/widgets/AnimationPopup.h"
 
 namespace {
@@ -149,7 +148,7 @@ void WorldStatePrestige::exit() {
     store->setPrestiged();
 
     // The game scene, and with it the battle, ends when the new splash scene takes over.
-    engine::Director::getInstance()->replaceScene(SplashScene::createScene());
+    if (const auto& restart = GameHooks::restartAtSplash()) restart();
 }
 
 void WorldStatePrestige::registRecode() {

@@ -1,3 +1,4 @@
+#include "game/core/GameHooks.h"
 #include "game/core/AppSetting.h"
 
 #include <cerrno>
@@ -11,7 +12,7 @@
 #include "engine/base/Log.h"
 #include "game/core/SQLiteManager.h"
 #include "game/core/SaveDataManager.h"
-#include "game/online/KvlAPI.h"
+#include "game/core/DatabasePaths.h"
 
 namespace fs = std::filesystem;
 
@@ -56,12 +57,12 @@ bool exists(const std::string& path) {
 
 bool AppSetting::isDatabasePresent(const std::string& path) { return fileSize(path) >= kSmallestDatabaseSize; }
 
-bool AppSetting::isSaveDbPresent() { return isDatabasePresent(KvlAPI::getSaveDbPath()); }
+bool AppSetting::isSaveDbPresent() { return isDatabasePresent(DatabasePaths::save()); }
 
 int AppSetting::initSaveDb() {
     SaveDataManager* store = SaveDataManager::getInstance();
 
-    const std::string savePath = KvlAPI::getSaveDbPath();
+    const std::string savePath = DatabasePaths::save();
     if (!isDatabasePresent(savePath)) {
         setAsideWhenTooShort(savePath);
         // The tables reach the file with the store's first flush, which the launch runs next.
@@ -74,7 +75,7 @@ int AppSetting::initSaveDb() {
     engine::log("%s", savePath.c_str());
     engine::log("------------------------------");
 
-    const std::string queuePath = KvlAPI::getRequestQueueDbPath();
+    const std::string queuePath = DatabasePaths::requestQueue();
     if (!isDatabasePresent(queuePath)) {
         setAsideWhenTooShort(queuePath);
         auto db = store->getLogSQLite();
@@ -86,7 +87,7 @@ int AppSetting::initSaveDb() {
     engine::log("%s", queuePath.c_str());
     engine::log("------------------------------");
 
-    KvlAPI::createUserData();
+    if (const auto& newUser = GameHooks::requestNewUser()) newUser();
     return 0;
 }
 
@@ -112,7 +113,7 @@ std::string AppSetting::saveDbProblem(const std::string& path, const std::string
 }
 
 AppSetting::SaveDbCheck AppSetting::checkSaveDb() {
-    const std::string path = KvlAPI::getSaveDbPath();
+    const std::string path = DatabasePaths::save();
     const std::int64_t size = fileSize(path);
     if (size <= 0) return {};
 

@@ -1,9 +1,9 @@
+#include "game/core/GameHooks.h"
 #include "game/core/Define.h"
 
 #include <cstddef>
 
 #include "config/Settings.h"
-#include "game/battle/PlayerArtifact.h"
 
 namespace {
 
@@ -20,9 +20,16 @@ consteval std::array<const char*, N> textTable(const char* const (&texts)[Given]
     return table;
 }
 
+// The artifact kinds that change these constants (PlayerArtifact::ArtifactKind).
+constexpr int kStageCountArtifact = 18;
+constexpr int kBossTimeArtifact = 19;
+constexpr int kNpcReviveTimeArtifact = 21;
+
 // The constant changed by every owned artifact of the id, one addition at a time.
 int adjustedByArtifacts(int value, int artifactId) {
-    for (const ArtifactEntity& artifact : PlayerArtifact::getInstance()->getArtifactEntities()) {
+    const auto& owned = GameHooks::ownedArtifacts();
+    if (!owned) return value;
+    for (const ArtifactEntity& artifact : owned()) {
         if (artifact.artifact_id == artifactId) value = static_cast<int>(static_cast<float>(value) + artifact.effect);
     }
     return value;
@@ -46,11 +53,11 @@ std::map<char, std::string> buildNumberMap() {
 
 const std::map<char, std::string> Define::numberMap = buildNumberMap();
 
-int Define::getStageCount() { return adjustedByArtifacts(STAGE_COUNT, PlayerArtifact::ARTIFACT_STAGE_COUNT); }
+int Define::getStageCount() { return adjustedByArtifacts(STAGE_COUNT, kStageCountArtifact); }
 
-int Define::getBossTime() { return adjustedByArtifacts(BOSS_TIME, PlayerArtifact::ARTIFACT_BOSS_TIME); }
+int Define::getBossTime() { return adjustedByArtifacts(BOSS_TIME, kBossTimeArtifact); }
 
-int Define::getNpcReviveTime() { return adjustedByArtifacts(NPC_REVIVE_TIME, PlayerArtifact::ARTIFACT_NPC_REVIVE_TIME); }
+int Define::getNpcReviveTime() { return adjustedByArtifacts(NPC_REVIVE_TIME, kNpcReviveTimeArtifact); }
 
 const std::string Define::beginner_item = kvlma::settings::packageId() + ".diamond8";
 

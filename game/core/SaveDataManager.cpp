@@ -13,7 +13,7 @@
 #include "game/core/SQLiteManager.h"
 #include "game/core/SaveKeys.h"
 #include "game/core/Util.h"
-#include "game/online/KvlAPI.h"
+#include "game/core/DatabasePaths.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ void SaveDataManager::setSaveDbReady() { saveDbReady = true; }
 // ---- statements ------------------------------------------------------------------------------
 
 SQLite* SaveDataManager::getSQLite() {
-    return SQLiteManager::getInstance()->open(KvlAPI::getSaveDbPath(), databaseKey);
+    return SQLiteManager::getInstance()->open(DatabasePaths::save(), databaseKey);
 }
 
 std::unique_ptr<_SQLiteStmt> SaveDataManager::stmtLoad(SQLite* db, const std::string& key, const std::string& kind) {
@@ -368,7 +368,7 @@ void SaveDataManager::stopWriting(int code, const std::string& reason) {
     stopCode = code;
     // Nothing of ours is pending in the file's transaction: a failed flush rolled its writes back,
     // and between flushes the store writes nothing.
-    engine::log("save data: nothing more is written into %s: %s", KvlAPI::getSaveDbPath().c_str(), reason.c_str());
+    engine::log("save data: nothing more is written into %s: %s", DatabasePaths::save().c_str(), reason.c_str());
     writing = true;  // so that the listener hears this reason even after passing flush failures
     tellFlushState(false, reason);
 }

@@ -6,7 +6,7 @@
 
 #include "engine/base/Log.h"
 #include "game/core/SaveDataManager.h"
-#include "game/online/KvlAPI.h"
+#include "game/core/DatabasePaths.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ bool rowExists(SQLite& db, std::int64_t id) {
 }  // namespace
 
 std::shared_ptr<SQLite> SaveDataManager::getLogSQLite() {
-    auto db = std::make_shared<SQLite>(KvlAPI::getRequestQueueDbPath(), databaseKey);
+    auto db = std::make_shared<SQLite>(DatabasePaths::requestQueue(), databaseKey);
     db->begin();
     return db;
 }

@@ -7,14 +7,14 @@
 #include "engine/action/CompositeActions.h"
 #include "engine/action/InstantActions.h"
 #include "engine/audio/AudioEngine.h"
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "engine/base/FileUtils.h"
 #include "engine/scene/Scene.h"
 #include "game/core/MusicFade.h"
 #include "game/core/SaveDataManager.h"
 #include "game/core/SaveKeys.h"
 #include "game/core/models/SoundModel.h"
-#include "game/online/KvlAPI.h"
+#include "game/core/DatabasePaths.h"
 
 using engine::AudioEngine;
 
@@ -137,7 +137,7 @@ void SoundManager::resetVolume() {
 int SoundManager::importanceOf(const std::string& name) {
     // The master data arrives with the downloaded assets: before that (the restore screen, the
     // first splash) no sound is important, and no empty data.db may be created by asking.
-    if (!SoundModel::hasInstance() && !engine::FileUtils::getInstance()->isFileExist(KvlAPI::getDataDbPath())) {
+    if (!SoundModel::hasInstance() && !engine::FileUtils::getInstance()->isFileExist(DatabasePaths::data())) {
         return 0;
     }
     const SoundEntity* sound = SoundModel::getInstance()->get(name);

@@ -1,6 +1,6 @@
 #include "game/core/TextureLoader.h"
 
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Texture2D.h"
 #include "engine/scene/TextureCache.h"

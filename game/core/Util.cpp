@@ -15,7 +15,7 @@
 #include "engine/anim/Player.h"
 #include "engine/anim/ResourceManager.h"
 #include "engine/base/Clock.h"
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/PropertyList.h"
 #include "engine/base/Random.h"

@@ -7,7 +7,7 @@
 #include "engine/action/Easing.h"
 #include "engine/action/InstantActions.h"
 #include "engine/action/IntervalActions.h"
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListener.h"
 #include "engine/input/Touch.h"
@@ -18,6 +18,7 @@
 #include "game/battle/PlayerArtifact.h"
 #include "game/battle/PlayerManager.h"
 #include "game/battle/World.h"
+#include "game/core/GameHooks.h"
 #include "game/core/Define.h"
 #include "game/core/EventManager.h"
 #include "game/core/SaveDataManager.h"
@@ -34,7 +35,6 @@
 #include "game/menus/PlayerMenuLayer.h"
 #include "game/menus/ShopMenuLayer.h"
 #include "game/online/AdfuriManager.h"
-#include "game/screens/DatabaseLayer.h"
 #include "game/widgets/TransitionPopup.h"
 
 using Touch = engine::ui::Widget::TouchEventType;
@@ -315,7 +315,8 @@ void MainMenuLayer::openDatabase() {
     std::weak_ptr<World> battle = world;
     TransitionPopup::create(
         [battle] {
-            auto* database = DatabaseLayer::create({DATABASE_MISSION, DATABASE_SOLDIER, DATABASE_ENEMY}, true);
+            const auto& create = GameHooks::createEncyclopedia();
+            engine::Node* database = create ? create() : nullptr;
             if (std::shared_ptr<World> current = battle.lock(); current && database != nullptr)
                 current->addNode(database, Define::ZORDER_FULLSCREEN);
         },

@@ -11,7 +11,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/Ref.h"
 #include "engine/scene/Node.h"
-#include "game/battle/World.h"
+#include "game/core/Placement.h"
 #include "game/core/Define.h"
 #include "game/core/EventManager.h"
 #include "game/core/SaveDataManager.h"
@@ -101,7 +101,7 @@ void AdfuriManager::playAdMovie(Callback reward, Callback noReward) {
         rewardCallback = std::move(reward);
         return;
     }
-    std::shared_ptr<World> world = World::getInstance().lock();
+    std::shared_ptr<PlacementHost> world = PlacementHost::getInstance().lock();
     if (!world) {
         // The cover and the close handling belong to the battle; without it no movie is shown.
         engine::log("AdfuriManager: no battle world to show the rewarded movie in");
@@ -146,7 +146,7 @@ void AdfuriManager::startPlaying(const std::string& /*appId*/, const std::string
 void AdfuriManager::finishedPlaying(const std::string& /*appId*/) { finished = true; }
 
 void AdfuriManager::failedPlaying(const std::string& appId) {
-    if (!initialised || World::getInstance().expired()) return;
+    if (!initialised || PlacementHost::getInstance().expired()) return;
     engine::log("動画リワード再生エラー");
     answered = true;
     rewardCallback = nullptr;
@@ -155,7 +155,7 @@ void AdfuriManager::failedPlaying(const std::string& appId) {
 
 void AdfuriManager::adClose(const std::string& /*appId*/) {
     if (!initialised) return;
-    std::shared_ptr<World> world = World::getInstance().lock();
+    std::shared_ptr<PlacementHost> world = PlacementHost::getInstance().lock();
     if (!world) return;
     answered = true;
     if (blocker == nullptr && !rewardCallback && !noRewardCallback) {
@@ -188,8 +188,8 @@ void AdfuriManager::adClose(const std::string& /*appId*/) {
 
 void AdfuriManager::reserveInterstitial(int index) {
     if (isAdvertisementWaived()) return;
-    if (std::shared_ptr<World> world = World::getInstance().lock())
-        world->uiActionQueue.push_back([index] { showInterstitial(index); });
+    if (std::shared_ptr<PlacementHost> world = PlacementHost::getInstance().lock())
+        world->queueUiAction([index] { showInterstitial(index); });
 }
 
 void AdfuriManager::showInterstitial(int index) {

@@ -4,20 +4,20 @@
 #include <memory>
 #include <utility>
 
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Ref.h"
 #include "engine/scene/Layer.h"
-#include "game/battle/GoldManager.h"
-#include "game/battle/World.h"
+#include "game/core/Placement.h"
 #include "game/core/Define.h"
+#include "game/core/GameHooks.h"
 #include "game/core/EventManager.h"
 #include "game/core/SaveDataManager.h"
 #include "game/core/TimeManager.h"
 #include "game/core/Util.h"
+#include "game/core/events/CurrencyEvents.h"
 #include "game/core/events/ShopEvents.h"
 #include "game/core/models/ShopItemModel.h"
-#include "game/menus/MenuLayer.h"
 #include "game/online/IapSupport.h"
 #include "game/online/KvlAPI.h"
 #include "game/widgets/AnimationPopup.h"
@@ -38,7 +38,7 @@ void creditWithoutBattle(const SaveDataManager::BigInt& amount) {
     save->setDiamondCount(total + amount);
     save->setPurchasedDiamondCount(bought + amount);
     save->confirmSQLite();
-    GoldManager::inspectDiamond();
+    if (const auto& inspect = GameHooks::inspectDiamonds()) inspect();
 }
 
 }  // namespace
@@ -102,12 +102,10 @@ void IapManager::credit(const platform::StoreProduct& product) {
     const ShopItemEntity entity = shopItemOf(product);
     const int amount = DIAMONDS_BY_PACK[pack - 1];
 
-    if (std::shared_ptr<GoldManager> gold = GoldManager::getInstance()) {
-        gold->purchaseDiamond(amount);
-    } else {
-        creditWithoutBattle(amount);
-    }
-    MenuLayer::updateDia();
+    const auto& credit = GameHooks::creditDiamonds();
+    if (!credit || !credit(amount, true)) creditWithoutBattle(amount);
+    if (EventManager* bus = EventManager::getInstance())
+        bus->sendEvent(std::make_shared<DiamondUpdateEvent>(save->getDiamondCount(false)));
     save->addPurchasedNum(product.id);
     if (EventManager* bus = EventManager::getInstance()) bus->sendEvent(std::make_shared<PurchaseFinishEvent>(entity));
     KvlAPI::updateDiamond(KvlAPI::PURCHASE_SUCCESS, beforePurchased, beforeFree);
@@ -149,7 +147,7 @@ ShopItemEntity IapManager::shopItemOf(const platform::StoreProduct& product) {
 // ---- the block over the battle ----
 
 void IapManager::blockTouch() {
-    std::shared_ptr<World> world = World::getInstance().lock();
+    std::shared_ptr<PlacementHost> world = PlacementHost::getInstance().lock();
     if (!world) return;
     unblockTouch();
     TimeManager::getInstance()->pause(PAUSE_PURCHASE);
@@ -162,7 +160,7 @@ void IapManager::blockTouch() {
 void IapManager::unblockTouch() {
     // A block made while the battle existed is lifted also when the battle has ended meanwhile:
     // the engine's loop and the clock would otherwise stay paused for good.
-    if (World::getInstance().expired() && touchBlockLayer == nullptr) return;
+    if (PlacementHost::getInstance().expired() && touchBlockLayer == nullptr) return;
     TimeManager::getInstance()->unpause(PAUSE_PURCHASE);
     engine::Director::getInstance()->resume();
     if (touchBlockLayer != nullptr) {
@@ -172,7 +170,7 @@ void IapManager::unblockTouch() {
 }
 
 void IapManager::playAnim(int number) {
-    if (World::getInstance().expired()) return;
+    if (PlacementHost::getInstance().expired()) return;
     const std::string n = std::to_string(number);
     AnimationPopup::create("effect_kvl", "effect_kvl_fund_" + n, "ani_kvl_fund_" + n + "/0", true);
 }

@@ -1,10 +1,8 @@
-#include "engine/base/FileUtils.h"
+#include "game/core/DatabasePaths.h"
 #include "game/online/KvlAPI.h"
 
-std::string KvlAPI::getDataDbPath() { return engine::FileUtils::getInstance()->getWritablePath() + "data.db"; }
+std::string KvlAPI::getDataDbPath() { return DatabasePaths::data(); }
 
-std::string KvlAPI::getSaveDbPath() { return engine::FileUtils::getInstance()->getWritablePath() + "save.db"; }
+std::string KvlAPI::getSaveDbPath() { return DatabasePaths::save(); }
 
-std::string KvlAPI::getRequestQueueDbPath() {
-    return engine::FileUtils::getInstance()->getWritablePath() + "request_queue.db";
-}
+std::string KvlAPI::getRequestQueueDbPath() { return DatabasePaths::requestQueue(); }

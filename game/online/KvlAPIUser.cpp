@@ -8,8 +8,8 @@
 
 #include "config/Settings.h"
 #include "engine/base/Log.h"
-#include "game/battle/GoldManager.h"
 #include "game/core/Define.h"
+#include "game/core/GameHooks.h"
 #include "game/core/SaveDataManager.h"
 #include "game/core/SaveKeys.h"
 #include "game/core/Util.h"
@@ -156,10 +156,8 @@ void KvlAPI::getCompensation() {
                 };
                 const std::int64_t amount = number("diamond");
                 const std::int64_t kind = number("is_pay_diamond");
-                if (auto gold = amount > 0 ? GoldManager::getInstance() : nullptr) {
-                    if (kind == 0) gold->giveDiamond(amount);
-                    if (kind == 1) gold->purchaseDiamond(amount);
-                }
+                const auto& credit = GameHooks::creditDiamonds();
+                if (credit && amount > 0 && (kind == 0 || kind == 1)) credit(amount, kind == 1);
                 updateDiamond(COMPENSATION, beforePay, beforeFree);
             }
         },

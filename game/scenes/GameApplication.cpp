@@ -5,7 +5,7 @@
 
 #include "engine/anim/EffectManager.h"
 #include "engine/base/Device.h"
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 #include "engine/base/View.h"

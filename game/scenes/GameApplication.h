@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/base/Application.h"
+#include "engine/loop/Application.h"
 
 // The application object the engine creates and drives: the graphics-context attributes, the
 // launch sequence (run once) and the moves to the background and back.

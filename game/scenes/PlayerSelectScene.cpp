@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "engine/base/Log.h"
 #include "engine/layout/LayoutLoader.h"
 #include "engine/scene/Scene.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListener.h"
 #include "engine/ui/Widget.h"

@@ -1,6 +1,6 @@
 #include "game/screens/RankingDetailLayer.h"
 
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "engine/base/Log.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListener.h"

@@ -1,6 +1,6 @@
 #include "game/screens/RankingResultLayer.h"
 
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Label.h"
 #include "engine/ui/Button.h"

@@ -7,7 +7,7 @@
 #include "engine/action/CompositeActions.h"
 #include "engine/action/InstantActions.h"
 #include "engine/action/IntervalActions.h"
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "engine/base/Log.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListener.h"
@@ -18,6 +18,8 @@
 #include "game/battle/GoldManager.h"
 #include "game/battle/NpcManager.h"
 #include "game/battle/World.h"
+#include "game/core/GameHooks.h"
+#include "game/core/Placement.h"
 #include "game/core/Define.h"
 #include "game/core/EventManager.h"
 #include "game/core/SaveDataManager.h"
@@ -30,7 +32,6 @@
 #include "game/online/AnalyticsManager.h"
 #include "game/online/KvlAPI.h"
 #include "game/online/OpenUrl.h"
-#include "game/scenes/GameScene.h"
 #include "game/screens/ActualConfirmationLayer.h"
 #include "game/screens/DatabaseLayer.h"
 #include "game/widgets/CommonTwinButtonDialog.h"
@@ -378,17 +379,14 @@ void SettingLayer::commitLanguage(engine::Node* dialog, GameScene* scene) {
     engine::LayerColor* blackout = engine::LayerColor::create(engine::Color4B(0, 0, 0, 0));
     blackout->runAction(
         engine::Sequence::create(engine::DelayTime::create(kBlackoutDelay), engine::FadeIn::create(kBlackoutFade)));
-    if (std::shared_ptr<World> world = World::getInstance().lock()) {
-        world->addNode(blackout, Define::ZORDER_FOREGROUND);
-    } else if (engine::Node* sceneLayer = Util::getRunningSceneLayer()) {
-        sceneLayer->addChild(blackout, Define::ZORDER_FOREGROUND);
-    }
+    PlacementHost::place(blackout, Define::ZORDER_FOREGROUND);
     Util::blockRaycast(blackout);
     // The new language applies at the next start: the game ends once the screen is dark. The game
     // scene holds this screen, so it is still there when the wait is over.
     runAction(engine::Sequence::create(engine::DelayTime::create(kKillDelay), engine::CallFunc::create([scene] {
-        if (scene != nullptr) {
-            scene->killTask();
+        const auto& endGame = GameHooks::endGame();
+        if (scene != nullptr && endGame) {
+            endGame(scene);
         } else {
             SaveDataManager::getInstance()->confirmSQLite();
             engine::Director::getInstance()->end();

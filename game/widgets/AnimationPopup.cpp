@@ -1,11 +1,11 @@
 #include "game/widgets/AnimationPopup.h"
 
 #include "engine/anim/Player.h"
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "engine/base/Log.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/scene/Scene.h"
-#include "game/battle/World.h"
+#include "game/core/Placement.h"
 #include "game/core/Define.h"
 #include "game/core/Util.h"
 
@@ -26,11 +26,7 @@ AnimationPopup* AnimationPopup::build(ss::Player* ssPlayer, bool blocking) {
 
     // Over the battle through the world; without one (outside the game scene) over the running
     // scene's layer at the same depth.
-    if (std::shared_ptr<World> world = World::getInstance().lock()) {
-        world->addNode(popup, Define::ZORDER_ANIMATION);
-    } else if (engine::Node* layer = Util::getRunningSceneLayer()) {
-        layer->addChild(popup, Define::ZORDER_ANIMATION);
-    } else {
+    if (PlacementHost::place(popup, Define::ZORDER_ANIMATION) == PlacementHost::Where::Nowhere) {
         engine::log("AnimationPopup: no running scene to play in");
     }
 

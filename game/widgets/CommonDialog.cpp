@@ -8,13 +8,13 @@
 #include "engine/action/Easing.h"
 #include "engine/action/InstantActions.h"
 #include "engine/action/IntervalActions.h"
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "engine/base/Log.h"
 #include "engine/layout/LayoutLoader.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
-#include "game/battle/World.h"
+#include "game/core/Placement.h"
 #include "game/core/Define.h"
 #include "game/core/EventManager.h"
 #include "game/core/SoundManager.h"
@@ -138,13 +138,10 @@ void CommonDialog::setting() {
 
     // Over the battle through the world when there is one (and closed when the mission is cleared);
     // otherwise over the running scene's layer.
-    if (std::shared_ptr<World> world = World::getInstance().lock()) {
-        world->addNode(this, Define::ZORDER_DIALOG);
-        registerMissionClearHandler();
-    } else if (engine::Node* layer = Util::getRunningSceneLayer()) {
-        layer->addChild(this, Define::ZORDER_DIALOG);
-    } else {
-        engine::log("CommonDialog: no running scene to show the dialog in");
+    switch (PlacementHost::place(this, Define::ZORDER_DIALOG)) {
+        case PlacementHost::Where::World: registerMissionClearHandler(); break;
+        case PlacementHost::Where::Scene: break;
+        case PlacementHost::Where::Nowhere: engine::log("CommonDialog: no running scene to show the dialog in"); break;
     }
 
     OpenAnim(this);

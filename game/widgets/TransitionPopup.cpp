@@ -3,11 +3,11 @@
 #include "engine/action/CompositeActions.h"
 #include "engine/action/InstantActions.h"
 #include "engine/action/IntervalActions.h"
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "engine/base/Log.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/scene/Scene.h"
-#include "game/battle/World.h"
+#include "game/core/Placement.h"
 #include "game/core/Define.h"
 #include "game/core/TimeManager.h"
 #include "game/core/Util.h"
@@ -19,16 +19,9 @@ bool TransitionPopup::init() {
     Util::blockRaycast(this);
     // Over everything: in the battle layer when the battle world exists, otherwise over the running
     // scene's layer.
-    if (std::shared_ptr<World> world = World::getInstance().lock()) {
-        world->addNode(this, Define::ZORDER_FOREGROUND);
-        return true;
-    }
-    engine::Node* layer = Util::getRunningSceneLayer();
-    if (layer == nullptr) {
+    if (PlacementHost::place(this, Define::ZORDER_FOREGROUND) == PlacementHost::Where::Nowhere) {
         engine::log("TransitionPopup: no running scene to cover");
-        return true;
     }
-    layer->addChild(this, Define::ZORDER_FOREGROUND);
     return true;
 }
 

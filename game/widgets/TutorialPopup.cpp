@@ -7,7 +7,8 @@
 #include "engine/action/InstantActions.h"
 #include "engine/action/IntervalActions.h"
 #include "engine/base/Log.h"
-#include "game/battle/World.h"
+#include "game/core/GameHooks.h"
+#include "game/core/Placement.h"
 #include "game/core/Define.h"
 #include "game/core/SaveDataManager.h"
 #include "game/core/SaveKeys.h"
@@ -16,10 +17,6 @@
 #include "game/core/Util.h"
 #include "game/core/models/ShopItemEntity.h"
 #include "game/core/models/ShopItemModel.h"
-#include "game/core/models/TutorialModel.h"
-#include "game/online/IapManager.h"
-#include "game/online/OpenUrl.h"
-#include "game/screens/DatabasePopup.h"
 #include "game/widgets/CustomDialog.h"
 
 namespace {
@@ -34,9 +31,9 @@ bool ended(engine::ui::Widget::TouchEventType phase) { return phase == engine::u
 
 void TutorialPopup::push(int type) {
     if (SaveDataManager::getInstance()->getWithId(SaveKeys::TUTORIAL_, 0, type) == 1) return;
-    std::shared_ptr<World> world = World::getInstance().lock();
+    std::shared_ptr<PlacementHost> world = PlacementHost::getInstance().lock();
     if (!world) return;
-    world->uiActionQueue.push_back([type] { TutorialPopup::create(type); });
+    world->queueUiAction([type] { TutorialPopup::create(type); });
 }
 
 TutorialPopup* TutorialPopup::create(int type) {
@@ -64,11 +61,7 @@ TutorialPopup* TutorialPopup::create(int type) {
 bool TutorialPopup::init() {
     if (!FullScreenLayer::init()) return false;
     Util::blockRaycast(this);
-    if (std::shared_ptr<World> world = World::getInstance().lock()) {
-        world->addNode(this, Define::ZORDER_FULLSCREEN);
-    } else if (engine::Node* layer = Util::getRunningSceneLayer()) {
-        layer->addChild(this, Define::ZORDER_FULLSCREEN);
-    } else {
+    if (PlacementHost::place(this, Define::ZORDER_FULLSCREEN) == PlacementHost::Where::Nowhere) {
         engine::log("TutorialPopup: no running scene to show in");
     }
     return true;
@@ -89,15 +82,16 @@ void TutorialPopup::showContent(int type) {
         dialog->setYesEvent([this, dialog, type](engine::Ref*, engine::ui::Widget::TouchEventType phase) {
             if (!ended(phase)) return;
             SoundManager::playOn();
-            IapManager* store = IapManager::getInstance();
             // One purchase at a time; a press while one runs does nothing.
-            if (store->isPurchasing()) return;
+            const auto& purchasing = GameHooks::isPurchasing();
+            const auto& purchase = GameHooks::purchase();
+            if (!purchase || (purchasing && purchasing())) return;
             const ShopItemEntity* product = ShopItemModel::getInstance()->getEntity(Define::beginner_item);
             if (product == nullptr) return;
             // Kept alive until the store answers, whatever happens to the scene meanwhile.
             retain();
             dialog->retain();
-            store->startPurchaseProcess(product->name, [this, dialog](bool credited) {
+            purchase(product->name, [this, dialog](bool credited) {
                 // A failed or cancelled purchase leaves the offer open: the player may try again or
                 // decline. The dialog's going closes the popup.
                 if (credited && getParent() != nullptr) dialog->remove();
@@ -123,23 +117,19 @@ void TutorialPopup::showContent(int type) {
             SoundManager::playOff();
             SaveDataManager::getInstance()->set(SaveKeys::IS_RATED, 1);
             dialog->remove();  // closes the popup too
-            OpenUrl::openStore();
+            if (const auto& openStore = GameHooks::openStorePage()) openStore();
         });
         setDeclineButton(dialog);
         return;
     }
 
-    DatabasePopup* help = DatabasePopup::create(
-        0, 1,
-        [type](engine::Node* page, int) {
-            DatabasePopup::setHelpContent(page, TutorialModel::getInstance()->get(type + 1));
-        },
-        kHelpPageSize, 0.0f);
+    const auto& createHelp = GameHooks::createHelpPopup();
+    engine::Node* help =
+        createHelp ? createHelp(type + 1, kHelpPageSize, [this, type] { closeAndMarkShown(type); }) : nullptr;
     if (help == nullptr) {
         closeAndMarkShown(type);
         return;
     }
-    help->closeCallback = [this, type] { closeAndMarkShown(type); };
     addChild(help);
 }
 

@@ -10,7 +10,7 @@
 
 #include <boost/multiprecision/cpp_int.hpp>
 
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "engine/scene/Scene.h"
 #include "game/battle/GoldManager.h"
 #include "game/battle/NpcManager.h"

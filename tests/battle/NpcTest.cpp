@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "game/battle/PlayerSkillManager.h"
 #include "game/core/Define.h"
 #include "game/core/SQLite.h"

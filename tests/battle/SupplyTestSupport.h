@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "config/Settings.h"
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "engine/base/FileUtils.h"
 #include "engine/input/Input.h"
 #include "engine/scene/SpriteFrame.h"

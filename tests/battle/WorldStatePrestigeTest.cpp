@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/anim/Player.h"
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "engine/scene/Scene.h"
 #include "game/battle/Calc.h"
 #include "game/battle/NpcManager.h"

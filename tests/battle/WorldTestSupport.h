@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/audio/AudioEngine.h"
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "engine/base/FileUtils.h"
 #include "engine/input/Touch.h"
 #include "engine/scene/Layer.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/action/InstantActions.h"
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "engine/base/FileUtils.h"
 #include "engine/scene/Texture2D.h"
 #include "engine/scene/TextureCache.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/audio/AudioEngine.h"
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "engine/base/FileUtils.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/support/TempDir.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListener.h"
 #include "engine/input/Input.h"

@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "engine/base/Scheduler.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Layer.h"

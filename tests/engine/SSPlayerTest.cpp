@@ -7,7 +7,7 @@
 #include "engine/anim/EffectManager.h"
 #include "engine/anim/Player.h"
 #include "engine/anim/ResourceManager.h"
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "engine/base/FileUtils.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/support/LogCapture.h"

@@ -3,7 +3,7 @@
 #include "engine/action/CompositeActions.h"
 #include "engine/action/InstantActions.h"
 #include "engine/action/IntervalActions.h"
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "engine/base/Scheduler.h"
 #include "tests/engine/EngineTestSupport.h"
 

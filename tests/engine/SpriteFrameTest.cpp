@@ -7,7 +7,7 @@
 #include "engine/action/Animation.h"
 #include "engine/action/InstantActions.h"
 #include "engine/base/AutoreleasePool.h"
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "engine/base/FileUtils.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrame.h"

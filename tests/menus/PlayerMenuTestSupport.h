@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/audio/AudioEngine.h"
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "engine/base/FileUtils.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Button.h"

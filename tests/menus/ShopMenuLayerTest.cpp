@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "config/Settings.h"
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrameCache.h"

@@ -14,7 +14,7 @@
 #include "config/Settings.h"
 #include "engine/anim/Player.h"
 #include "engine/base/Clock.h"
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "engine/input/Input.h"
 #include "engine/scene/Layer.h"
 #include "engine/ui/Button.h"

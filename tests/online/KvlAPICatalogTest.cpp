@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "game/online/ConnectionWarning.h"
 #include "tests/online/ApiTestSupport.h"
 #include "tests/support/LogCapture.h"

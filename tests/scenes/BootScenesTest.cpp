@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/base/Clock.h"
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"

@@ -13,7 +13,7 @@
 #include "engine/anim/EffectManager.h"
 #include "engine/base/Clock.h"
 #include "engine/base/Device.h"
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/View.h"
 #include "engine/scene/Scene.h"

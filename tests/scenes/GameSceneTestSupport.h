@@ -14,7 +14,7 @@
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Clock.h"
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "engine/base/FileUtils.h"
 #include "engine/input/Input.h"
 #include "engine/scene/Scene.h"

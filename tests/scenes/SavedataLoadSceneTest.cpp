@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/base/Device.h"
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "engine/base/FileUtils.h"
 #include "engine/input/EventListener.h"
 #include "engine/scene/Scene.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "engine/base/FileUtils.h"
 #include "engine/input/Input.h"
 #include "engine/scene/Scene.h"

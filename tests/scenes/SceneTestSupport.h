@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "engine/input/Input.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"

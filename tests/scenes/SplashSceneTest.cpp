@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/anim/Player.h"
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/UserDefault.h"
 #include "engine/scene/Scene.h"

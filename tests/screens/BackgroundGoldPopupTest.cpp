@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/audio/AudioEngine.h"
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "engine/base/FileUtils.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/SpriteFrame.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/base/Clock.h"
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "engine/base/FileUtils.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Layer.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/audio/AudioEngine.h"
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "engine/input/EventListener.h"
 #include "engine/input/Input.h"
 #include "engine/scene/Layer.h"

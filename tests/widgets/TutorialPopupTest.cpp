@@ -12,7 +12,7 @@
 
 #include "config/Settings.h"
 #include "engine/base/Device.h"
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "engine/input/Input.h"
 #include "engine/scene/Label.h"
 #include "engine/ui/Button.h"

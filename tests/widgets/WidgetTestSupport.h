@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 #include "engine/base/FileUtils.h"
 #include "engine/input/Input.h"
 #include "engine/scene/Layer.h"

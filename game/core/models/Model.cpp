@@ -7,7 +7,7 @@
 #include "engine/base/FileUtils.h"
 #include "game/core/SQLiteManager.h"
 #include "game/core/Util.h"
-#include "game/online/KvlAPI.h"
+#include "game/core/DatabasePaths.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ std::vector<Model*>& models() {
 SQLite* Model::Connection::get() {
     if (db != nullptr) return db;
     SQLiteManager* manager = SQLiteManager::getInstance();
-    const std::string path = KvlAPI::getDataDbPath();
+    const std::string path = DatabasePaths::data();
     // Opening through the registry would create the file; a missing master database is an error.
     if (manager->get(path) == nullptr && !engine::FileUtils::getInstance()->isFileExist(path)) {
         throw SQLiteError("the master database " + path + " does not exist (it comes with the downloaded assets)");
@@ -47,7 +47,7 @@ void Model::releaseMasterDatabase() {
         model->dropCache();
         model->sqlite.forget();
     }
-    SQLiteManager::getInstance()->close(KvlAPI::getDataDbPath());
+    SQLiteManager::getInstance()->close(DatabasePaths::data());
 }
 
 std::string Model::suffixForLanguage(int languageIndex) {

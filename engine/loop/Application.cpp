@@ -1,6 +1,6 @@
-#include "engine/base/Application.h"
+#include "engine/loop/Application.h"
 
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 
 namespace engine {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/base/Director.h"
+#include "engine/loop/Director.h"
 
 #include <algorithm>
 
@@ -16,10 +16,20 @@
 
 namespace engine {
 
+namespace {
+
+// The engine's modules reach the loop through Loop::get(); the first of them to ask makes it.
+[[maybe_unused]] const bool loopRegistered = (Loop::setMaker([]() -> Loop* { return Director::getInstance(); }), true);
+
+}  // namespace
+
 Director* Director::getInstance() {
     static Director* director = new Director;  // lives until the process ends
     return director;
 }
+
+NodeActionHost* Director::getNodeActions() const { return actionManager_; }
+NodeListenerHost* Director::getNodeListeners() const { return eventDispatcher_; }
 
 Director::Director()
     : scheduler_(new Scheduler),

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/Loop.h"
 #include "engine/base/Types.h"
 
 // The main loop. One frame is one call of stepFrame(dt); it runs, in this order:
@@ -37,18 +38,15 @@ class Scheduler;
 class TextureCache;
 class View;
 
-class Director {
+class Director final : public Loop {
 public:
-    using FrameStep = std::function<void(float dt)>;
-    using FrameStepId = std::uint64_t;
-
     static Director* getInstance();
 
     // --- view and resolution -----------------------------------------------------------------
     View* getView() const { return view_; }
     void setView(View* view);
     // The design area seen by the game: the view's, or 540 x 960 while there is no view.
-    Size getVisibleSize() const;
+    Size getVisibleSize() const override;
     Vec2 getVisibleOrigin() const;
     Size getWinSize() const { return getVisibleSize(); }
 
@@ -57,11 +55,11 @@ public:
     void setAnimationInterval(float seconds);
     float getAnimationInterval() const { return animationInterval_; }
     // Frames completed since start; see the note above.
-    std::uint64_t getTotalFrames() const { return totalFrames_; }
+    std::uint64_t getTotalFrames() const override { return totalFrames_; }
     // The dt of the frame being run (or of the last one).
     float getDeltaTime() const { return deltaTime_; }
     // Whether stepFrame is running now.
-    bool isInFrame() const { return inFrame_; }
+    bool isInFrame() const override { return inFrame_; }
 
     // --- scenes ------------------------------------------------------------------------------
     // Makes the scene the running scene at once and enters it. With a scene already running it
@@ -72,7 +70,7 @@ public:
     // old scene gets onExit and cleanup and is released, then the new one enters. Asking again
     // before the boundary replaces the request.
     void replaceScene(Scene* scene);
-    Scene* getRunningScene() const { return runningScene_; }
+    Scene* getRunningScene() const override { return runningScene_; }
     Scene* getPendingScene() const { return nextScene_; }
 
     // --- main loop ---------------------------------------------------------------------------
@@ -98,13 +96,15 @@ public:
     void purgeScenes();
 
     // A per-frame step of another engine module, run at step 4 above with the frame's dt.
-    FrameStepId addFrameStep(const std::string& name, FrameStep step, bool runWhilePaused = false);
-    void removeFrameStep(FrameStepId id);
+    FrameStepId addFrameStep(const std::string& name, FrameStep step, bool runWhilePaused = false) override;
+    void removeFrameStep(FrameStepId id) override;
 
-    Scheduler* getScheduler() const { return scheduler_; }
-    ActionManager* getActionManager() const { return actionManager_; }
-    EventDispatcher* getEventDispatcher() const { return eventDispatcher_; }
-    TextureCache* getTextureCache() const { return textureCache_; }
+    Scheduler* getScheduler() const override { return scheduler_; }
+    ActionManager* getActionManager() const override { return actionManager_; }
+    EventDispatcher* getEventDispatcher() const override { return eventDispatcher_; }
+    TextureCache* getTextureCache() const override { return textureCache_; }
+    NodeActionHost* getNodeActions() const override;
+    NodeListenerHost* getNodeListeners() const override;
 
 private:
     Director();
