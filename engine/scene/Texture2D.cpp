@@ -45,8 +45,25 @@ const render::Image& Texture2D::getPixels() const {
             }
         }
     }
+    // Runs from the row's end backwards: a texel continues the run of its right neighbour.
+    runs_.assign(image->rgba.size() / 4, 0);
+    for (int y = 0; y < image->height; ++y) {
+        const std::uint8_t* row = image->pixel(0, y);
+        std::int16_t* out = runs_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image->width);
+        for (int x = image->width - 1; x >= 0; --x) {
+            const std::uint8_t a = row[x * 4 + 3];
+            const std::int16_t next = x + 1 < image->width ? out[x + 1] : 0;
+            if (a == 255) out[x] = static_cast<std::int16_t>(next > 0 && next < 32767 ? next + 1 : 1);
+            else if (a == 0) out[x] = static_cast<std::int16_t>(next < 0 && next > -32767 ? next - 1 : -1);
+        }
+    }
     pixels_ = std::move(image);
     return *pixels_;
+}
+
+const std::vector<std::int16_t>& Texture2D::getCoverageRuns() const {
+    getPixels();
+    return runs_;
 }
 
 }  // namespace engine

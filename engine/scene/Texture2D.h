@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/base/Ref.h"
 #include "engine/base/Types.h"
@@ -34,12 +36,17 @@ public:
     // what draws it never reads outside the pixel size.
     const render::Image& getPixels() const;
     bool isDecoded() const { return pixels_ != nullptr; }
+    // One entry per texel of getPixels(), made with it: how many texels from this one on along its
+    // row are opaque (> 0) or fully transparent (< 0, negated), at most 32767; 0 for a partly
+    // covered texel. The renderer copies or skips whole runs with it.
+    const std::vector<std::int16_t>& getCoverageRuns() const;
 
     ~Texture2D() override;
 
 private:
     Texture2D() = default;
     mutable std::unique_ptr<render::Image> pixels_;
+    mutable std::vector<std::int16_t> runs_;
     std::string path_;
     int width_ = 0;
     int height_ = 0;
