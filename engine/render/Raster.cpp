@@ -1,6 +1,7 @@
 #include "engine/render/Raster.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -156,6 +157,21 @@ inline void emit(std::uint8_t* d, unsigned r, unsigned g, unsigned b, unsigned a
     }
 }
 
+static_assert(std::endian::native == std::endian::little, "packed texels keep R in the lowest byte");
+
+// The same for a packed texel (R in the lowest byte, as the bytes lie in memory on our targets).
+template <bool Plain, Blend B>
+inline void emitPacked(std::uint8_t* d, std::uint32_t t, const Factors& f) {
+    if constexpr (Plain && B == Blend::Alpha) {
+        if ((t >> 24) == 255) {
+            std::memcpy(d, &t, 4);
+            return;
+        }
+        if (t == 0) return;
+    }
+    emit<Plain, B>(d, t & 0xFF, (t >> 8) & 0xFF, (t >> 16) & 0xFF, t >> 24, f);
+}
+
 // Bilinear sampling four channels at once: each channel in a 16-bit lane of a 64-bit word, two
 // 8-bit-weighted steps (along x, then y) that never overflow a lane.
 constexpr std::uint64_t kLanes = 0x00FF00FF00FF00FFull;
@@ -169,8 +185,15 @@ inline std::uint64_t spread(const std::uint8_t* p) {
 inline std::uint64_t lerpLanes(std::uint64_t a, std::uint64_t b, unsigned w) {
     return ((a * (256 - w) + b * w + 0x0080008000800080ull) >> 8) & kLanes;
 }
-inline void sampleBilinear(const std::uint8_t* rowA, const std::uint8_t* rowB, std::size_t xa, std::size_t xb,
-                           unsigned wx, unsigned wy, unsigned c[4]) {
+inline std::uint32_t sampleBilinear(const std::uint8_t* rowA, const std::uint8_t* rowB, std::size_t xa, std::size_t xb,
+                                    unsigned wx, unsigned wy) {
+    // Inside a flat area the four texels agree: no weighing needed.
+    std::uint32_t t00, t10, t01, t11;
+    std::memcpy(&t00, rowA + xa, 4);
+    std::memcpy(&t10, rowA + xb, 4);
+    std::memcpy(&t01, rowB + xa, 4);
+    std::memcpy(&t11, rowB + xb, 4);
+    if (((t00 ^ t10) | (t00 ^ t01) | (t00 ^ t11)) == 0) return t00;
     std::uint64_t top = spread(rowA + xa);
     if (wx) top = lerpLanes(top, spread(rowA + xb), wx);
     if (wy) {
@@ -178,8 +201,8 @@ inline void sampleBilinear(const std::uint8_t* rowA, const std::uint8_t* rowB, s
         if (wx) bottom = lerpLanes(bottom, spread(rowB + xb), wx);
         top = lerpLanes(top, bottom, wy);
     }
-    c[0] = static_cast<unsigned>(top & 0xFF), c[1] = static_cast<unsigned>((top >> 16) & 0xFF);
-    c[2] = static_cast<unsigned>((top >> 32) & 0xFF), c[3] = static_cast<unsigned>((top >> 48) & 0xFF);
+    top = (top | (top >> 8)) & 0x0000FFFF0000FFFFull;
+    return static_cast<std::uint32_t>((top | (top >> 16)) & 0xFFFFFFFFull);
 }
 
 struct RowJob {
@@ -256,9 +279,7 @@ void drawRow(const RowJob& job, const Source& src, const Factors& f, const Radia
                 const unsigned wx = static_cast<unsigned>((fx >> 8) & 255);
                 const std::size_t xa = static_cast<std::size_t>(std::clamp(ix, src.sx0, src.sx1)) * 4;
                 const std::size_t xb = static_cast<std::size_t>(std::clamp(ix + 1, src.sx0, src.sx1)) * 4;
-                unsigned c[4];
-                sampleBilinear(rowA, rowB, xa, xb, wx, wy, c);
-                emit<Plain, B>(d, c[0], c[1], c[2], c[3], f);
+                emitPacked<Plain, B>(d, sampleBilinear(rowA, rowB, xa, xb, wx, wy), f);
             }
             return;
         }
@@ -277,9 +298,7 @@ void drawRow(const RowJob& job, const Source& src, const Factors& f, const Radia
         const std::size_t xb = static_cast<std::size_t>(std::clamp(ix + 1, src.sx0, src.sx1)) * 4;
         const std::uint8_t* rowA = src.base + static_cast<std::size_t>(std::clamp(iy, src.sy0, src.sy1)) * src.stride;
         const std::uint8_t* rowB = src.base + static_cast<std::size_t>(std::clamp(iy + 1, src.sy0, src.sy1)) * src.stride;
-        unsigned c[4];
-        sampleBilinear(rowA, rowB, xa, xb, wx, wy, c);
-        emit<Plain, B>(d, c[0], c[1], c[2], c[3], f);
+        emitPacked<Plain, B>(d, sampleBilinear(rowA, rowB, xa, xb, wx, wy), f);
     }
 }
 
