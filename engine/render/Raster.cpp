@@ -54,7 +54,8 @@ void narrow(Span& span, double p0, double dp, double lo, double hi) {
         if (!(p0 >= lo && p0 < hi)) span.last = span.first - 1;
         return;
     }
-    double a = (lo - p0) / dp, b = (hi - p0) / dp;
+    // Clamped so that a near-flat transform cannot push the bounds past what an int holds.
+    const double a = std::clamp((lo - p0) / dp, -1e9, 1e9), b = std::clamp((hi - p0) / dp, -1e9, 1e9);
     long first, last;
     if (dp > 0) {
         first = static_cast<long>(std::ceil(a - 0.5));
@@ -71,6 +72,11 @@ void narrow(Span& span, double p0, double dp, double lo, double hi) {
 bool rowRange(const AffineTransform& toImage, const Rect& local, const ClipRect& clip, int& y0, int& y1, int& x0,
               int& x1) {
     const Rect box = toImage.applyToRect(local);
+    if (!std::isfinite(box.getMinX()) || !std::isfinite(box.getMaxX()) || !std::isfinite(box.getMinY()) ||
+        !std::isfinite(box.getMaxY()))
+        return false;
+    if (box.getMaxX() < clip.x0 || box.getMinX() > clip.x1 || box.getMaxY() < clip.y0 || box.getMinY() > clip.y1)
+        return false;
     x0 = std::max(clip.x0, static_cast<int>(std::floor(box.getMinX())));
     x1 = std::min(clip.x1, static_cast<int>(std::ceil(box.getMaxX())) + 1);
     y0 = std::max(clip.y0, static_cast<int>(std::floor(box.getMinY())));
@@ -337,9 +343,9 @@ void Canvas::drawTexture(const AffineTransform& toImage, const Rect& local, cons
         const double ty = localToTexel.b * u0 + localToTexel.d * v0 + localToTexel.ty;
         const double dtx = localToTexel.a * inv.a + localToTexel.c * inv.b;
         const double dty = localToTexel.b * inv.a + localToTexel.d * inv.b;
-        RowJob job{frame_.pixel(span.first, y), span.last - span.first + 1,
-                   std::llround((tx - 0.5) * 65536.0), std::llround((ty - 0.5) * 65536.0),
-                   std::llround(dtx * 65536.0), std::llround(dty * 65536.0), u0, v0, inv.a, inv.b};
+        auto fixed = [](double v) { return std::llround(std::clamp(v, -1e9, 1e9) * 65536.0); };
+        RowJob job{frame_.pixel(span.first, y), span.last - span.first + 1, fixed(tx - 0.5), fixed(ty - 0.5),
+                   fixed(dtx), fixed(dty), u0, v0, inv.a, inv.b};
         row(job, src, f, cut);
     });
 }

@@ -225,8 +225,10 @@ void clearToBlack(Image& frame) {
 // The pixel rectangle whose centres lie inside a node's content box (its bounding box when turned).
 ClipRect clipOf(const AffineTransform& toImage, const Size& size) {
     const Rect box = toImage.applyToRect(Rect(0, 0, size.width, size.height));
-    return {static_cast<int>(std::ceil(box.getMinX() - 0.5f)), static_cast<int>(std::ceil(box.getMinY() - 0.5f)),
-            static_cast<int>(std::ceil(box.getMaxX() - 0.5f)), static_cast<int>(std::ceil(box.getMaxY() - 0.5f))};
+    auto edge = [](float v) {
+        return std::isfinite(v) ? static_cast<int>(std::clamp(std::ceil(v - 0.5f), -1e9f, 1e9f)) : 0;
+    };
+    return {edge(box.getMinX()), edge(box.getMinY()), edge(box.getMaxX()), edge(box.getMaxY())};
 }
 
 }  // namespace

@@ -26,13 +26,19 @@ const render::Image& Texture2D::getPixels() const {
     if (pixels_) return *pixels_;
     auto image = std::make_unique<render::Image>();
     std::string error;
+    // A picture that cannot be had draws as transparent; one too large to stand in for stays empty
+    // (the renderer draws nothing of an empty picture) rather than claim gigabytes.
+    auto transparent = [&] {
+        *image = render::Image();
+        if (static_cast<long long>(width_) * height_ <= (1LL << 24)) image->resize(width_, height_);
+    };
     if (!render::Image::loadPng(path_, *image, &error)) {
         log("Texture2D: %s", error.c_str());
-        image->resize(width_, height_);
+        transparent();
     } else if (image->width != width_ || image->height != height_) {
         log("Texture2D: %s: decodes to %dx%d, its header said %dx%d", path_.c_str(), image->width, image->height,
             width_, height_);
-        image->resize(width_, height_);
+        transparent();
     } else {
         // Premultiplied once here, so sampling and blending need no division later.
         std::uint8_t* p = image->rgba.data();

@@ -32,8 +32,8 @@ public:
 
     // The decoded pixels with premultiplied alpha (row 0 the top row), decoded from the file on the
     // first call and kept. A file that no longer decodes, or decodes to another size than its
-    // header said, gives a fully transparent picture of the header's size (and one log line), so
-    // what draws it never reads outside the pixel size.
+    // header said, gives a fully transparent picture of the header's size (an empty one past 16M
+    // pixels) and one log line, so what draws it never reads outside the pixel size.
     const render::Image& getPixels() const;
     bool isDecoded() const { return pixels_ != nullptr; }
     // One entry per texel of getPixels(), made with it: how many texels from this one on along its

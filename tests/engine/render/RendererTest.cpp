@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -307,6 +308,25 @@ TEST_F(RendererTest, TexturesDecodeOnlyWhenFirstDrawn) {
     EXPECT_EQ(tex->getPixelsWide(), 4);
     renderer_.draw(scene, kSize, kSize);
     EXPECT_TRUE(tex->isDecoded());
+}
+
+// A file damaged after its header was read draws as nothing; so do transforms that squash or
+// blow a sprite past any size. None of them may read or write outside the pictures.
+TEST_F(RendererTest, DamagedFilesAndDegenerateTransformsDrawNothing) {
+    auto* scene = engine::Scene::create();
+    SceneKit kit(scene, tempPath());
+    engine::Texture2D* damaged = kit.solid("damaged", 4, 4, rgba(W));
+    std::filesystem::resize_file(damaged->getPath(), 40);  // the header stays, the pixels go
+    kit.sprite(damaged, Vec2(0, 0));
+    for (float scale : {0.0f, 1e30f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+        kit.sprite(kit.quad(), Vec2(8, 8))->setScale(scale);
+    kit.sprite(kit.quad(), Vec2(8, 8))->setScale(1e-30f, 1e30f);
+    const Image& frame = renderer_.draw(scene, kSize, kSize);
+    EXPECT_EQ(damaged->getPixelsWide(), 4);
+    std::vector<Probe> black;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) black.push_back({x, y, K});
+    expectProbes(frame, black, "damaged file");
 }
 
 // A label draws ink (rasterised by FreeType, the Latin fallback standing in for a font file that
