@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/render/Raster.h"
@@ -233,9 +236,42 @@ ClipRect clipOf(const AffineTransform& toImage, const Size& size) {
 
 }  // namespace
 
+// What a node class draws as, worked out once per class instead of trying every cast per node.
+enum class Kind { Nothing, Sprite, ProgressTimer, LayerColor, Label, TextField, Text, Button, ImageView, LoadingBar,
+                  CheckBox, Layout };
+struct KindInfo {
+    Kind kind = Kind::Nothing;
+    bool widget = false;
+};
+
+KindInfo classify(Node* node) {
+    KindInfo info;
+    info.widget = dynamic_cast<ui::Widget*>(node) != nullptr;
+    if (dynamic_cast<Sprite*>(node)) info.kind = Kind::Sprite;
+    else if (dynamic_cast<ProgressTimer*>(node)) info.kind = Kind::ProgressTimer;
+    else if (dynamic_cast<LayerColor*>(node)) info.kind = Kind::LayerColor;
+    else if (dynamic_cast<Label*>(node)) info.kind = Kind::Label;
+    else if (dynamic_cast<ui::TextField*>(node)) info.kind = Kind::TextField;
+    else if (dynamic_cast<ui::Text*>(node)) info.kind = Kind::Text;
+    else if (dynamic_cast<ui::Button*>(node)) info.kind = Kind::Button;
+    else if (dynamic_cast<ui::ImageView*>(node)) info.kind = Kind::ImageView;
+    else if (dynamic_cast<ui::LoadingBar*>(node)) info.kind = Kind::LoadingBar;
+    else if (dynamic_cast<ui::CheckBox*>(node)) info.kind = Kind::CheckBox;
+    else if (dynamic_cast<ui::Layout*>(node)) info.kind = Kind::Layout;
+    return info;
+}
+
 struct Renderer::Impl {
     Image frame;
     TextRenderer text;
+    std::unordered_map<std::type_index, KindInfo> kinds;
+
+    KindInfo kindOf(Node* node) {
+        const std::type_index type(typeid(*node));
+        auto it = kinds.find(type);
+        if (it == kinds.end()) it = kinds.emplace(type, classify(node)).first;
+        return it->second;
+    }
 
     // A node to draw, in tree order; drawn sorted by global z (stable, so tree order within one).
     struct Item {
@@ -243,17 +279,19 @@ struct Renderer::Impl {
         AffineTransform toImage;
         ClipRect clip;
         float globalZ;
+        Kind kind;
     };
     std::vector<Item> items;
 
     void collect(Node* node, const AffineTransform& parent, const ClipRect& clip) {
         if (!node->isVisible()) return;
         const AffineTransform toImage = parent.after(node->getNodeToParentTransform());
-        items.push_back({node, toImage, clip, node->getGlobalZOrder()});
+        const KindInfo info = kindOf(node);
+        items.push_back({node, toImage, clip, node->getGlobalZOrder(), info.kind});
         const auto& children = node->getChildren();
         if (children.empty()) return;
         ClipRect inner = clip;
-        if (auto* widget = dynamic_cast<ui::Widget*>(node); widget && widget->isClippingEnabled())
+        if (info.widget && static_cast<ui::Widget*>(node)->isClippingEnabled())
             inner = clip.intersect(clipOf(toImage, node->getContentSize()));
         // Children below zero go under the node: move its item after them.
         std::size_t i = 0;
@@ -276,23 +314,26 @@ struct Renderer::Impl {
         (void)node;
     }
 
-    void drawNode(Node* node, const AffineTransform& toImage, const ClipRect& clip, Canvas& canvas);
+    void drawNode(Node* node, Kind kind, const AffineTransform& toImage, const ClipRect& clip, Canvas& canvas);
 };
 
-void Renderer::Impl::drawNode(Node* node, const AffineTransform& toImage, const ClipRect& clip, Canvas& canvas) {
-    if (clip.empty()) return;
+void Renderer::Impl::drawNode(Node* node, Kind kind, const AffineTransform& toImage, const ClipRect& clip, Canvas& canvas) {
+    if (kind == Kind::Nothing || clip.empty()) return;
     Target target{canvas, toImage, clip, modulateOf(node)};
     const Size& size = node->getContentSize();
-    if (auto* sprite = dynamic_cast<Sprite*>(node)) {
+    if (kind == Kind::Sprite) {
+        auto* sprite = static_cast<Sprite*>(node);
         if (sprite->isAdditiveBlending()) target.blend = Blend::Additive;
         drawWhole(pictureOf(sprite), size, target);
-    } else if (auto* timer = dynamic_cast<ProgressTimer*>(node)) {
+    } else if (kind == Kind::ProgressTimer) {
+        auto* timer = static_cast<ProgressTimer*>(node);
         drawProgressTimer(timer, target);
-    } else if (dynamic_cast<LayerColor*>(node)) {
+    } else if (kind == Kind::LayerColor) {
         const Color3B c = node->getDisplayedColor();
         canvas.fillRect(toImage, Rect(0, 0, size.width, size.height), Color4B(c.r, c.g, c.b, node->getDisplayedOpacity()),
                         Blend::Alpha, clip);
-    } else if (auto* label = dynamic_cast<Label*>(node)) {
+    } else if (kind == Kind::Label) {
+        auto* label = static_cast<Label*>(node);
         TextStyle style;
         style.fontFile = label->getFontFile();
         style.fontSize = label->getFontSize();
@@ -305,7 +346,8 @@ void Renderer::Impl::drawNode(Node* node, const AffineTransform& toImage, const 
         style.hAlign = hAlignOf(label->getHorizontalAlignment());
         style.vAlign = vAlignOf(label->getVerticalAlignment());
         drawText(node, label->getLines(), size, style, target);
-    } else if (auto* field = dynamic_cast<ui::TextField*>(node)) {
+    } else if (kind == Kind::TextField) {
+        auto* field = static_cast<ui::TextField*>(node);
         TextStyle style;
         style.fontFile = field->getFontName();
         style.fontSize = field->getFontSize();
@@ -313,7 +355,8 @@ void Renderer::Impl::drawNode(Node* node, const AffineTransform& toImage, const 
         style.hAlign = hAlignOf(field->getTextHorizontalAlignment());
         style.vAlign = vAlignOf(field->getTextVerticalAlignment());
         drawText(node, splitLines(field->getDisplayedString()), size, style, target);
-    } else if (auto* textWidget = dynamic_cast<ui::Text*>(node)) {
+    } else if (kind == Kind::Text) {
+        auto* textWidget = static_cast<ui::Text*>(node);
         TextStyle style;
         style.fontFile = textWidget->getFontName();
         style.fontSize = textWidget->getFontSize();
@@ -321,7 +364,8 @@ void Renderer::Impl::drawNode(Node* node, const AffineTransform& toImage, const 
         style.hAlign = hAlignOf(textWidget->getTextHorizontalAlignment());
         style.vAlign = vAlignOf(textWidget->getTextVerticalAlignment());
         drawText(node, splitLines(textWidget->getString()), size, style, target);
-    } else if (auto* button = dynamic_cast<ui::Button*>(node)) {
+    } else if (kind == Kind::Button) {
+        auto* button = static_cast<ui::Button*>(node);
         const ui::WidgetImage* image = &button->getNormalImage();
         if (button->getState() == ui::Button::State::PRESSED && button->getPressedImage().isLoaded())
             image = &button->getPressedImage();
@@ -337,12 +381,15 @@ void Renderer::Impl::drawNode(Node* node, const AffineTransform& toImage, const 
             style.vAlign = VAlign::Center;
             drawText(node, splitLines(button->getTitleText()), size, style, target);
         }
-    } else if (auto* imageView = dynamic_cast<ui::ImageView*>(node)) {
+    } else if (kind == Kind::ImageView) {
+        auto* imageView = static_cast<ui::ImageView*>(node);
         drawImage(imageView->getImage(), imageView->isScale9Enabled(), imageView->getCapInsets(), size, target);
-    } else if (auto* bar = dynamic_cast<ui::LoadingBar*>(node)) {
+    } else if (kind == Kind::LoadingBar) {
+        auto* bar = static_cast<ui::LoadingBar*>(node);
         const Rect filled = bar->getFilledRect();
         drawImage(bar->getImage(), bar->isScale9Enabled(), bar->getCapInsets(), size, target, &filled);
-    } else if (auto* box = dynamic_cast<ui::CheckBox*>(node)) {
+    } else if (kind == Kind::CheckBox) {
+        auto* box = static_cast<ui::CheckBox*>(node);
         const bool enabled = box->isEnabled();
         const ui::WidgetImage& back = !enabled && box->getBackgroundDisabledImage().isLoaded()
                                           ? box->getBackgroundDisabledImage()
@@ -353,7 +400,8 @@ void Renderer::Impl::drawNode(Node* node, const AffineTransform& toImage, const 
                 !enabled && box->getCrossDisabledImage().isLoaded() ? box->getCrossDisabledImage() : box->getCrossImage();
             drawWhole(pictureOf(cross), size, target);
         }
-    } else if (auto* panel = dynamic_cast<ui::Layout*>(node)) {
+    } else if (kind == Kind::Layout) {
+        auto* panel = static_cast<ui::Layout*>(node);
         if (panel->getBackGroundColorType() == ui::Layout::BackGroundColorType::SOLID) {
             const Color3B c = panel->getBackGroundColor();
             const Modulate m = modulateOf(node, panel->getBackGroundColorOpacity());
@@ -387,7 +435,7 @@ const Image& Renderer::draw(Node* root, int width, int height) {
         if (layered)
             std::stable_sort(items.begin(), items.end(),
                              [](const Impl::Item& a, const Impl::Item& b) { return a.globalZ < b.globalZ; });
-        for (const Impl::Item& item : items) impl_->drawNode(item.node, item.toImage, item.clip, canvas);
+        for (const Impl::Item& item : items) impl_->drawNode(item.node, item.kind, item.toImage, item.clip, canvas);
         items.clear();
     }
     impl_->text.endFrame();
