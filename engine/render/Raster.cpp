@@ -280,6 +280,25 @@ void drawRow(const RowJob& job, const Source& src, const Factors& f, const Radia
             const int ya = std::clamp(iy, src.sy0, src.sy1), yb = std::clamp(iy + 1, src.sy0, src.sy1);
             const std::uint8_t* rowA = src.base + static_cast<std::size_t>(ya) * src.stride;
             const std::uint8_t* rowB = src.base + static_cast<std::size_t>(yb) * src.stride;
+            // A stretched flat picture (a placeholder, a panel's centre): when every texel the span
+            // reads has one value, the span is that value throughout.
+            if (job.dfx > 0 && job.dfx <= 65536) {
+                const int first = std::clamp(static_cast<int>(fx >> 16), src.sx0, src.sx1);
+                const int last = std::clamp(static_cast<int>((fx + job.dfx * (n - 1)) >> 16) + 1, src.sx0, src.sx1);
+                std::uint32_t value;
+                std::memcpy(&value, rowA + static_cast<std::size_t>(first) * 4, 4);
+                bool flat = true;
+                for (int x = first; flat && x <= last; ++x) {
+                    std::uint32_t a, b;
+                    std::memcpy(&a, rowA + static_cast<std::size_t>(x) * 4, 4);
+                    std::memcpy(&b, rowB + static_cast<std::size_t>(x) * 4, 4);
+                    flat = a == value && b == value;
+                }
+                if (flat) {
+                    for (int i = 0; i < n; ++i, d += 4) emitPacked<Plain, B>(d, value, f);
+                    return;
+                }
+            }
             for (int i = 0; i < n; ++i, d += 4, fx += job.dfx) {
                 const int ix = static_cast<int>(fx >> 16);
                 const unsigned wx = static_cast<unsigned>((fx >> 8) & 255);
