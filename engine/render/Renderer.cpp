@@ -302,8 +302,7 @@ struct Renderer::Impl {
         for (; i < children.size(); ++i) collect(children[i], toImage, inner);
     }
 
-    void drawText(const Node* node, const std::vector<std::string>& lines, const Size& box, const TextStyle& style,
-                  const Target& target) {
+    void drawText(const std::vector<std::string>& lines, const Size& box, const TextStyle& style, const Target& target) {
         const TextBlock* block = text.block(lines, box, style);
         if (!block) return;
         const Image& image = block->image;
@@ -311,7 +310,6 @@ struct Renderer::Impl {
         const AffineTransform toTexel{1, 0, 0, -1, -block->origin.x, block->origin.y + image.height};
         target.canvas.drawTexture(target.toImage, local, toTexel, TextureRegion{&image, 0, 0, image.width, image.height},
                                   target.modulate, Blend::Alpha, target.clip);
-        (void)node;
     }
 
     void drawNode(Node* node, Kind kind, const AffineTransform& toImage, const ClipRect& clip, Canvas& canvas);
@@ -345,7 +343,7 @@ void Renderer::Impl::drawNode(Node* node, Kind kind, const AffineTransform& toIm
         }
         style.hAlign = hAlignOf(label->getHorizontalAlignment());
         style.vAlign = vAlignOf(label->getVerticalAlignment());
-        drawText(node, label->getLines(), size, style, target);
+        drawText(label->getLines(), size, style, target);
     } else if (kind == Kind::TextField) {
         auto* field = static_cast<ui::TextField*>(node);
         TextStyle style;
@@ -354,7 +352,7 @@ void Renderer::Impl::drawNode(Node* node, Kind kind, const AffineTransform& toIm
         style.colour = field->getString().empty() ? field->getPlaceHolderColor() : field->getTextColor();
         style.hAlign = hAlignOf(field->getTextHorizontalAlignment());
         style.vAlign = vAlignOf(field->getTextVerticalAlignment());
-        drawText(node, splitLines(field->getDisplayedString()), size, style, target);
+        drawText(splitLines(field->getDisplayedString()), size, style, target);
     } else if (kind == Kind::Text) {
         auto* textWidget = static_cast<ui::Text*>(node);
         TextStyle style;
@@ -363,7 +361,7 @@ void Renderer::Impl::drawNode(Node* node, Kind kind, const AffineTransform& toIm
         style.colour = textWidget->getTextColor();
         style.hAlign = hAlignOf(textWidget->getTextHorizontalAlignment());
         style.vAlign = vAlignOf(textWidget->getTextVerticalAlignment());
-        drawText(node, splitLines(textWidget->getString()), size, style, target);
+        drawText(splitLines(textWidget->getString()), size, style, target);
     } else if (kind == Kind::Button) {
         auto* button = static_cast<ui::Button*>(node);
         const ui::WidgetImage* image = &button->getNormalImage();
@@ -379,7 +377,7 @@ void Renderer::Impl::drawNode(Node* node, Kind kind, const AffineTransform& toIm
             style.colour = button->getTitleColor();
             style.hAlign = HAlign::Center;
             style.vAlign = VAlign::Center;
-            drawText(node, splitLines(button->getTitleText()), size, style, target);
+            drawText(splitLines(button->getTitleText()), size, style, target);
         }
     } else if (kind == Kind::ImageView) {
         auto* imageView = static_cast<ui::ImageView*>(node);

@@ -96,7 +96,7 @@ inline unsigned mul255(unsigned a, unsigned b) {
 struct TextRenderer::Impl {
     FT_Library library = nullptr;
     FT_Stroker stroker = nullptr;
-    std::map<std::string, FT_Face> fonts;  // by the name asked for; null when unusable
+    std::map<std::string, FT_Face> fonts;  // by resolved path; null when no usable font
     std::vector<FT_Face> fallbacks;
     bool fallbacksLoaded = false;
     std::unordered_map<FT_Face, long> currentSize;
@@ -134,16 +134,16 @@ struct TextRenderer::Impl {
         return face;
     }
 
+    // Resolved anew each time (a block is built once, so this is rare): the search paths may
+    // have changed since, and a name may lead elsewhere now.
     FT_Face font(const std::string& name) {
-        if (!library) return nullptr;
-        auto it = fonts.find(name);
+        if (!library || name.empty()) return nullptr;
+        const std::string path = FileUtils::getInstance()->fullPathForFilename(name);
+        if (path.empty()) return nullptr;
+        auto it = fonts.find(path);
         if (it != fonts.end()) return it->second;
-        FT_Face face = nullptr;
-        if (!name.empty()) {
-            const std::string path = FileUtils::getInstance()->fullPathForFilename(name);
-            if (!path.empty()) face = open(path);
-        }
-        fonts[name] = face;
+        FT_Face face = open(path);
+        fonts[path] = face;
         return face;
     }
 
@@ -333,11 +333,6 @@ const TextBlock* TextRenderer::block(const std::vector<std::string>& lines, cons
 void TextRenderer::endFrame() {
     std::erase_if(impl_->blocks, [&](const auto& entry) { return entry.second.used != impl_->frame; });
     ++impl_->frame;
-}
-
-float TextRenderer::lineWidth(const std::string& line, const std::string& fontFile, float fontSize) {
-    if (!impl_->library || !(fontSize > 0)) return 0;
-    return impl_->layoutLine(impl_->font(fontFile), std::max(1L, std::lround(fontSize * 64.0f)), line, nullptr, 0, 0);
 }
 
 }  // namespace engine::render

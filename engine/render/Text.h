@@ -53,9 +53,6 @@ public:
     // Drops the blocks not asked for since the last call (the renderer calls it once a frame).
     void endFrame();
 
-    // The width of a line of text in pixels as the fonts advance it (kerning aside).
-    float lineWidth(const std::string& line, const std::string& fontFile, float fontSize);
-
     // Where the fallback fonts are looked for; the Debian paths by default.
     static std::vector<std::string> defaultFallbackFonts();
 
