@@ -145,6 +145,8 @@ void Director::stepFrame(float dt) {
     for (const auto& entry : steps)
         if (!entry->removed && (!paused_ || entry->runWhilePaused)) entry->step(dt);
     applyPendingScene();
+    // The view draws the frame's outcome (only when it is asked to draw every frame).
+    if (view_ != nullptr) view_->endFrame();
     AutoreleasePool::getInstance()->clear();
     ++totalFrames_;
 

@@ -1,8 +1,26 @@
 #include "engine/base/View.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "engine/base/Director.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/Scene.h"
 
 namespace engine {
+
+namespace {
+
+const render::Image& emptyImage() {
+    static const render::Image empty;
+    return empty;
+}
+
+}  // namespace
+
+View::View(std::string name) : name_(std::move(name)) {}
+
+View::~View() = default;
 
 View* View::create(const std::string& name) {
     auto* view = new View(name);
@@ -27,5 +45,30 @@ float View::getScale() const {
     const Size frame = getFrameSize();
     return std::min(frame.width / designSize_.width, frame.height / designSize_.height);
 }
+
+const render::Image& View::drawFrame() {
+    if (!renderer_) renderer_ = std::make_unique<render::Renderer>();
+    const int width = static_cast<int>(std::lround(designSize_.width));
+    const int height = static_cast<int>(std::lround(designSize_.height));
+    const render::Image& frame = renderer_->draw(Director::getInstance()->getRunningScene(), width, height);
+    ++drawnFrames_;
+    present(frame);
+    return frame;
+}
+
+const render::Image& View::getLastFrame() const { return renderer_ ? renderer_->lastFrame() : emptyImage(); }
+
+bool View::hasFrame() const { return drawnFrames_ > 0; }
+
+bool View::saveFrame(const std::string& path, std::string* error) {
+    if (!hasFrame()) drawFrame();
+    return getLastFrame().savePng(path, error);
+}
+
+void View::endFrame() {
+    if (drawEveryFrame_) drawFrame();
+}
+
+void View::present(const render::Image&) {}
 
 }  // namespace engine
