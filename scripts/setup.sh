@@ -8,6 +8,7 @@ packages=(
   rapidjson-dev picojson-dev libzip-dev libtinyxml2-dev libpng-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zip unzip
+  libsdl2-dev xvfb xauth x11-utils
   clang libclang-rt-14-dev
 )
 
