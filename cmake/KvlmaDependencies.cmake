@@ -49,6 +49,9 @@ kvlma_require(tinyxml2_FOUND libtinyxml2-dev)
 find_package(PNG QUIET)
 kvlma_require(PNG_FOUND libpng-dev)
 
+find_package(Freetype QUIET)
+kvlma_require(FREETYPE_FOUND libfreetype-dev)
+
 pkg_check_modules(HTTPLIB QUIET IMPORTED_TARGET cpp-httplib)
 kvlma_require(HTTPLIB_FOUND libcpp-httplib-dev)
 

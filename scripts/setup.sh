@@ -6,6 +6,7 @@ packages=(
   g++ cmake ninja-build pkg-config git
   libboost-dev libcurl4-openssl-dev libssl-dev libsqlite3-dev sqlite3
   rapidjson-dev picojson-dev libzip-dev libtinyxml2-dev libpng-dev libcpp-httplib-dev
+  libfreetype-dev fonts-noto-cjk fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   zip unzip
   libsdl2-dev xvfb xauth x11-utils

@@ -65,6 +65,11 @@ public:
     bool isTextureRectRotated() const { return rectRotated_; }
     const Vec2& getOffsetPosition() const { return offsetPosition_; }
 
+    // Additive blending: the sprite's colour adds to what lies below it instead of covering it
+    // (glows, flashes). Off by default.
+    void setAdditiveBlending(bool additive) { additive_ = additive; }
+    bool isAdditiveBlending() const { return additive_; }
+
 private:
     void show(Texture2D* texture, const Rect& rect, bool rotated, const Size& untrimmedSize, const Vec2& offset);
 
@@ -73,6 +78,7 @@ private:
     Rect rect_;
     bool rectRotated_ = false;
     Vec2 offsetPosition_;
+    bool additive_ = false;
 };
 
 }  // namespace engine

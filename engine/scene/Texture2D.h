@@ -1,14 +1,20 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "engine/base/Ref.h"
 #include "engine/base/Types.h"
 
-// A texture: an image file known by its path and its pixel size, read from the PNG header.
-// Nothing is decoded or uploaded; one texture pixel is one design unit. Textures come from the
-// texture cache (Director::getTextureCache()), which keeps them until the process ends.
+// A texture: an image file known by its path and its pixel size, read from the PNG header. Its
+// pixels are decoded only when something first draws it (getPixels), so a run that never draws
+// reads nothing but headers. One texture pixel is one design unit. Textures come from the texture
+// cache (Director::getTextureCache()), which keeps them until the process ends.
 namespace engine {
+
+namespace render {
+struct Image;
+}
 
 class Texture2D : public Ref {
 public:
@@ -22,8 +28,18 @@ public:
     int getPixelsHigh() const { return height_; }
     Size getContentSize() const { return Size(static_cast<float>(width_), static_cast<float>(height_)); }
 
+    // The decoded pixels with premultiplied alpha (row 0 the top row), decoded from the file on the
+    // first call and kept. A file that no longer decodes, or decodes to another size than its
+    // header said, gives a fully transparent picture of the header's size (and one log line), so
+    // what draws it never reads outside the pixel size.
+    const render::Image& getPixels() const;
+    bool isDecoded() const { return pixels_ != nullptr; }
+
+    ~Texture2D() override;
+
 private:
     Texture2D() = default;
+    mutable std::unique_ptr<render::Image> pixels_;
     std::string path_;
     int width_ = 0;
     int height_ = 0;
