@@ -477,7 +477,9 @@ int GameRunner::run(std::ostream& out) {
     const std::string dump = stateDump();
     char wallText[32];
     std::snprintf(wallText, sizeof wallText, "%.1f", wall);
-    if (endedItself)
+    if (endedItself && window != nullptr && window->isClosed())
+        out << "the window was closed after " << gameTime(frame) << " of game time" << std::endl;
+    else if (endedItself)
         out << "the game ended itself after " << gameTime(frame)
             << " of game time (a language change or the quit question ends the application)" << std::endl;
     out << "end after " << gameTime(frame) << " of game time (" << frame << " frames in " << wallText

@@ -8,9 +8,12 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/GameRunner.h"
+#include "app/RunOptions.h"
 #include "engine/base/Director.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListener.h"
@@ -18,6 +21,8 @@
 #include "engine/input/Touch.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
+#include "engine/ui/Widget.h"
+#include "game/scenes/SavedataLoadScene.h"
 #include "window/WindowView.h"
 
 namespace {
@@ -201,3 +206,59 @@ TEST(WindowRunTest, PlayWindowRunsTheGameInAWindow) {
 }
 
 }  // namespace
+
+// The whole game in a window: a click on the restore-or-start screen's button starts the game, as
+// a tap would on the phone, and closing the window ends the run.
+TEST(WindowRunTest, AClickReachesTheGameAndClosingTheWindowEndsTheRun) {
+    if (noDisplay()) GTEST_SKIP() << "no X display; run under xvfb-run";
+    unsetenv("KVLMA_GAME_SERVER");  // the runner serves the game itself
+    unsetenv("KVLMA_ASSET_SERVER");
+    const RunOptionsResult parsed = parseRunOptions(RunMode::Play, {"--window", "--seconds", "30", "--seed", "3"});
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    GameRunner runner(parsed.options);
+    std::string error;
+    ASSERT_TRUE(runner.start(error)) << error;
+    WindowView* view = runner.getWindow();
+    ASSERT_NE(view, nullptr);
+    if (view->windowWidth() != 540) GTEST_SKIP() << "the screen is too small for the window at the design size";
+
+    // The start button, once it shows.
+    engine::ui::Widget* start = nullptr;
+    for (int i = 0; i < 90 && start == nullptr; ++i) {
+        runner.stepFrame();
+        auto* scene = dynamic_cast<SavedataLoadScene*>(engine::Director::getInstance()->getRunningScene()->getChildren()[1]);
+        if (scene != nullptr && scene->getTapToStartButton() != nullptr && scene->getTapToStartButton()->isVisible())
+            start = scene->getTapToStartButton();
+    }
+    ASSERT_NE(start, nullptr) << runner.sceneName();
+    for (int i = 0; i < 30; ++i) runner.stepFrame();  // it fades in
+    ASSERT_EQ(runner.sceneName(), "SavedataLoadScene");
+
+    // At the design size a window pixel is a design unit, y from the top.
+    const engine::Size size = start->getContentSize();
+    const engine::Vec2 centre = start->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2));
+    const int x = static_cast<int>(centre.x);
+    const int y = 959 - static_cast<int>(centre.y);
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event event{};
+        event.type = type;
+        event.button.windowID = view->windowId();
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.x = x;
+        event.button.y = y;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+    }
+    for (int i = 0; i < 150 && runner.sceneName() == "SavedataLoadScene"; ++i) runner.stepFrame();
+    EXPECT_EQ(runner.sceneName(), "SplashScene") << "the click on the start button did not start the game";
+
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.windowID = view->windowId();
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    ASSERT_EQ(SDL_PushEvent(&close), 1);
+    std::ostringstream out;
+    EXPECT_EQ(runner.run(out), 0);
+    EXPECT_TRUE(runner.isEnded());
+    EXPECT_NE(out.str().find("the window was closed after"), std::string::npos) << out.str();
+    EXPECT_LT(runner.getFrame(), 30 * 30) << "the run went on after the window closed";
+}
