@@ -52,6 +52,12 @@ kvlma_require(PNG_FOUND libpng-dev)
 find_package(Freetype QUIET)
 kvlma_require(FREETYPE_FOUND libfreetype-dev)
 
+# The fonts the build lays out under the game's font names, and the renderer's Latin fallback.
+find_file(KVLMA_CJK_FONTS NotoSansCJK-Regular.ttc PATHS /usr/share/fonts/opentype/noto NO_DEFAULT_PATH)
+kvlma_require(KVLMA_CJK_FONTS fonts-noto-cjk)
+find_file(KVLMA_LATIN_FONT DejaVuSans.ttf PATHS /usr/share/fonts/truetype/dejavu NO_DEFAULT_PATH)
+kvlma_require(KVLMA_LATIN_FONT fonts-dejavu-core)
+
 pkg_check_modules(HTTPLIB QUIET IMPORTED_TARGET cpp-httplib)
 kvlma_require(HTTPLIB_FOUND libcpp-httplib-dev)
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "engine/base/AffineTransform.h"
@@ -28,9 +29,11 @@ struct Modulate {
 
 // A texture region: `pixels` premultiplied RGBA; the sample rectangle [sx0, sx1) x [sy0, sy1) in
 // texel units (reads never leave it, so neighbouring frames of a sheet do not bleed in).
+// `runs`, when given, are the picture's coverage runs (see Texture2D::getCoverageRuns).
 struct TextureRegion {
     const Image* pixels = nullptr;
     int sx0 = 0, sy0 = 0, sx1 = 0, sy1 = 0;
+    const std::int16_t* runs = nullptr;
 };
 
 // A cut of the quad in its own space: only points inside the sweep are drawn.
@@ -39,6 +42,13 @@ struct RadialCut {
     Vec2 centre;            // in the quad's local space
     double sweep = 0;       // radians, 0 to 2 pi, clockwise from twelve o'clock
     bool reverse = false;   // counter-clockwise instead
+    double edgeX = 0, edgeY = 1;  // the sweep's end direction: (sin sweep, cos sweep)
+
+    void setSweep(double radians) {
+        sweep = radians;
+        edgeX = std::sin(radians);
+        edgeY = std::cos(radians);
+    }
 };
 
 class Canvas {

@@ -26,13 +26,19 @@ const render::Image& Texture2D::getPixels() const {
     if (pixels_) return *pixels_;
     auto image = std::make_unique<render::Image>();
     std::string error;
+    // A picture that cannot be had draws as transparent; one too large to stand in for stays empty
+    // (the renderer draws nothing of an empty picture) rather than claim gigabytes.
+    auto transparent = [&] {
+        *image = render::Image();
+        if (static_cast<long long>(width_) * height_ <= (1LL << 24)) image->resize(width_, height_);
+    };
     if (!render::Image::loadPng(path_, *image, &error)) {
         log("Texture2D: %s", error.c_str());
-        image->resize(width_, height_);
+        transparent();
     } else if (image->width != width_ || image->height != height_) {
         log("Texture2D: %s: decodes to %dx%d, its header said %dx%d", path_.c_str(), image->width, image->height,
             width_, height_);
-        image->resize(width_, height_);
+        transparent();
     } else {
         // Premultiplied once here, so sampling and blending need no division later.
         std::uint8_t* p = image->rgba.data();
@@ -45,8 +51,25 @@ const render::Image& Texture2D::getPixels() const {
             }
         }
     }
+    // Runs from the row's end backwards: a texel continues the run of its right neighbour.
+    runs_.assign(image->rgba.size() / 4, 0);
+    for (int y = 0; y < image->height; ++y) {
+        const std::uint8_t* row = image->pixel(0, y);
+        std::int16_t* out = runs_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image->width);
+        for (int x = image->width - 1; x >= 0; --x) {
+            const std::uint8_t a = row[x * 4 + 3];
+            const std::int16_t next = x + 1 < image->width ? out[x + 1] : 0;
+            if (a == 255) out[x] = static_cast<std::int16_t>(next > 0 && next < 32767 ? next + 1 : 1);
+            else if (a == 0) out[x] = static_cast<std::int16_t>(next < 0 && next > -32767 ? next - 1 : -1);
+        }
+    }
     pixels_ = std::move(image);
     return *pixels_;
+}
+
+const std::vector<std::int16_t>& Texture2D::getCoverageRuns() const {
+    getPixels();
+    return runs_;
 }
 
 }  // namespace engine

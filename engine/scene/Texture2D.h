@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/base/Ref.h"
 #include "engine/base/Types.h"
@@ -30,16 +32,21 @@ public:
 
     // The decoded pixels with premultiplied alpha (row 0 the top row), decoded from the file on the
     // first call and kept. A file that no longer decodes, or decodes to another size than its
-    // header said, gives a fully transparent picture of the header's size (and one log line), so
-    // what draws it never reads outside the pixel size.
+    // header said, gives a fully transparent picture of the header's size (an empty one past 16M
+    // pixels) and one log line, so what draws it never reads outside the pixel size.
     const render::Image& getPixels() const;
     bool isDecoded() const { return pixels_ != nullptr; }
+    // One entry per texel of getPixels(), made with it: how many texels from this one on along its
+    // row are opaque (> 0) or fully transparent (< 0, negated), at most 32767; 0 for a partly
+    // covered texel. The renderer copies or skips whole runs with it.
+    const std::vector<std::int16_t>& getCoverageRuns() const;
 
     ~Texture2D() override;
 
 private:
     Texture2D() = default;
     mutable std::unique_ptr<render::Image> pixels_;
+    mutable std::vector<std::int16_t> runs_;
     std::string path_;
     int width_ = 0;
     int height_ = 0;

@@ -8,6 +8,9 @@
 //                                  archives + catalog.json into DIR
 //   assets lay  --src assets [--data data.db | --data-if-present data.db] --out DIR
 //                                  the unpacked tree, as the game holds it
+//   assets fonts --out DIR [--cjk FILE]
+//                                  the game's font files into DIR, cut out of the installed Noto
+//                                  Sans CJK collection (or FILE)
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -16,6 +19,7 @@
 #include "tools/assets/ArtGenerator.h"
 #include "tools/assets/AssetChecker.h"
 #include "tools/assets/AssetPacker.h"
+#include "tools/assets/Fonts.h"
 #include "tools/assets/Manifest.h"
 
 namespace {
@@ -24,7 +28,8 @@ int usage() {
     std::fprintf(stderr,
                  "usage: assets generate --manifest FILE [--masterdata DIR] --out DIR [--clean yes]\n"
                  "       assets check --manifest FILE [--masterdata DIR] --src DIR\n"
-                 "       assets pack|lay --src DIR [--data data.db | --data-if-present data.db] --out DIR\n");
+                 "       assets pack|lay --src DIR [--data data.db | --data-if-present data.db] --out DIR\n"
+                 "       assets fonts --out DIR [--cjk FILE]\n");
     return 2;
 }
 
@@ -41,7 +46,7 @@ int main(int argc, char** argv) {
             return 2;
         }
         static const char* known[] = {"--src",        "--data", "--data-if-present", "--out", "--manifest",
-                                      "--masterdata", "--clean"};
+                                      "--masterdata", "--clean",  "--cjk"};
         bool ok = false;
         for (const char* k : known) ok = ok || arg == k;
         if (!ok) {
@@ -78,6 +83,12 @@ int main(int argc, char** argv) {
             for (const auto& p : problems) std::printf("%s: %s\n", p.origin.c_str(), p.what.c_str());
             std::printf("%zu of %zu names missing\n", problems.size(), manifest.entries.size());
             return problems.empty() ? 0 : 1;
+        }
+        if (command == "fonts") {
+            if (!need({"out"})) return 2;
+            assets::layFonts(options["cjk"].empty() ? assets::defaultCjkCollection() : std::filesystem::path(options["cjk"]),
+                             options["out"]);
+            return 0;
         }
         if (command != "pack" && command != "lay") {
             std::fprintf(stderr, "assets: unknown command %s\n", command.c_str());

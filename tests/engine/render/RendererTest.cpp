@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,9 @@
 #include "engine/scene/SpriteFrame.h"
 #include "engine/scene/Texture2D.h"
 #include "engine/scene/TextureCache.h"
+#include "engine/scene/Label.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/ScrollView.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -262,6 +267,137 @@ TEST_F(RendererTest, ProgressTimersUncoverTheirShare) {
          [&](SceneKit& k) { timer(k, engine::ProgressTimer::Type::Radial, 0); },
          {{4, 4, K}, {7, 7, K}}},
     });
+}
+
+TEST_F(RendererTest, PanelsAndScrollViewsClipTheirContent) {
+    runCases({
+        {"a scroll view shows only the part of its content inside it",
+         [](SceneKit& k) {
+             auto* view = engine::ui::ScrollView::create();
+             view->setAnchorPoint(Vec2(0, 0));
+             view->setContentSize(Size(4, 4));
+             view->setInnerContainerSize(Size(4, 8));
+             view->setPosition(Vec2(2, 2));
+             k.scene->addChild(view);
+             // An 8 x 8 sprite at the content's origin: scrolled to the top, the content starts 4 below.
+             k.sprite(k.solid("red8", 8, 8, rgba(R)), Vec2(0, 0), view);
+         },
+         {{2, 2, R}, {5, 5, R}, {6, 5, K}, {5, 6, K}, {1, 3, K}, {3, 1, K}, {9, 3, K}}},
+        {"a clipping panel's background, and a child that leaves it",
+         [](SceneKit& k) {
+             auto* panel = engine::ui::Layout::create();
+             panel->setAnchorPoint(Vec2(0, 0));
+             panel->setContentSize(Size(6, 2));
+             panel->setPosition(Vec2(1, 1));
+             panel->setBackGroundColorType(engine::ui::Layout::BackGroundColorType::SOLID);
+             panel->setBackGroundColor(Color3B(0, 0, 255));
+             panel->setClippingEnabled(true);
+             k.scene->addChild(panel);
+             k.sprite(k.solid("green", 2, 6, rgba(G)), Vec2(4, 0), panel);
+         },
+         {{1, 1, B}, {4, 1, B}, {5, 1, G}, {6, 2, G}, {5, 3, K}, {7, 2, K}, {0, 1, K}}},
+    });
+}
+
+TEST_F(RendererTest, TexturesDecodeOnlyWhenFirstDrawn) {
+    auto* scene = engine::Scene::create();
+    SceneKit kit(scene, tempPath());
+    engine::Texture2D* tex = kit.quad();
+    kit.sprite(tex, Vec2(0, 0));
+    EXPECT_FALSE(tex->isDecoded());
+    EXPECT_EQ(tex->getPixelsWide(), 4);
+    renderer_.draw(scene, kSize, kSize);
+    EXPECT_TRUE(tex->isDecoded());
+}
+
+// A file damaged after its header was read draws as nothing; so do transforms that squash or
+// blow a sprite past any size. None of them may read or write outside the pictures.
+TEST_F(RendererTest, DamagedFilesAndDegenerateTransformsDrawNothing) {
+    auto* scene = engine::Scene::create();
+    SceneKit kit(scene, tempPath());
+    engine::Texture2D* damaged = kit.solid("damaged", 4, 4, rgba(W));
+    std::filesystem::resize_file(damaged->getPath(), 40);  // the header stays, the pixels go
+    kit.sprite(damaged, Vec2(0, 0));
+    for (float scale : {0.0f, 1e30f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+        kit.sprite(kit.quad(), Vec2(8, 8))->setScale(scale);
+    kit.sprite(kit.quad(), Vec2(8, 8))->setScale(1e-30f, 1e30f);
+    const Image& frame = renderer_.draw(scene, kSize, kSize);
+    EXPECT_EQ(damaged->getPixelsWide(), 4);
+    std::vector<Probe> black;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) black.push_back({x, y, K});
+    expectProbes(frame, black, "damaged file");
+}
+
+// A label draws ink (rasterised by FreeType, the Latin fallback standing in for a font file that
+// is not there) inside its box, in its colour, placed as its alignment asks.
+TEST_F(RendererTest, LabelsDrawInkInsideTheirBoxAlignedAsAsked) {
+    constexpr int kFrameW = 160, kFrameH = 80;
+    const Rect box(20, 10, 120, 60);
+    struct Case {
+        engine::TextHAlignment h;
+        engine::TextVAlignment v;
+    };
+    for (Case c : {Case{engine::TextHAlignment::Left, engine::TextVAlignment::Top},
+                   Case{engine::TextHAlignment::Center, engine::TextVAlignment::Center},
+                   Case{engine::TextHAlignment::Right, engine::TextVAlignment::Bottom}}) {
+        auto* scene = engine::Scene::create();
+        auto* label = engine::Label::createWithTTF("Hi", "lumaform/font/none.ttf", 20, box.size, c.h, c.v);
+        ASSERT_NE(label, nullptr);
+        label->setAnchorPoint(Vec2(0, 0));
+        label->setPosition(box.origin);
+        label->setTextColor(Color4B(255, 0, 0, 255));
+        scene->addChild(label);
+        const Image& frame = renderer_.draw(scene, kFrameW, kFrameH);
+
+        int minX = kFrameW, maxX = -1, minY = kFrameH, maxY = -1, ink = 0;
+        for (int y = 0; y < kFrameH; ++y)
+            for (int x = 0; x < kFrameW; ++x) {
+                const Rgb p = at(frame, x, y);
+                if (p.r == 0 && p.g == 0 && p.b == 0) continue;
+                ++ink;
+                EXPECT_TRUE(p.g == 0 && p.b == 0) << "ink in another colour at " << x << "," << y;
+                minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+            }
+        const std::string name = "alignment " + std::to_string(static_cast<int>(c.h)) + "/" + std::to_string(static_cast<int>(c.v));
+        ASSERT_GT(ink, 30) << name;
+        EXPECT_GE(minX, box.getMinX()) << name;
+        EXPECT_LT(maxX, box.getMaxX()) << name;
+        EXPECT_GE(minY, box.getMinY()) << name;
+        EXPECT_LT(maxY, box.getMaxY()) << name;
+        // "Hi" at 20 is about 20 wide and 15 high: it hugs the side it is aligned to.
+        const double midX = (minX + maxX + 1) / 2.0, midY = (minY + maxY + 1) / 2.0;
+        switch (c.h) {
+            case engine::TextHAlignment::Left: EXPECT_LT(minX - box.getMinX(), 5) << name; break;
+            case engine::TextHAlignment::Center: EXPECT_NEAR(midX, box.getMidX(), 3) << name; break;
+            case engine::TextHAlignment::Right: EXPECT_LT(box.getMaxX() - (maxX + 1), 5) << name; break;
+        }
+        switch (c.v) {
+            case engine::TextVAlignment::Top: EXPECT_LT(box.getMaxY() - (maxY + 1), 8) << name; break;
+            case engine::TextVAlignment::Center: EXPECT_NEAR(midY, box.getMidY(), 4) << name; break;
+            case engine::TextVAlignment::Bottom: EXPECT_LT(minY - box.getMinY(), 8) << name; break;
+        }
+    }
+}
+
+TEST_F(RendererTest, AnOutlineRingsTheTextInItsOwnColour) {
+    auto* scene = engine::Scene::create();
+    auto* label = engine::Label::createWithTTF("O", "lumaform/font/none.ttf", 24, Size(40, 40),
+                                               engine::TextHAlignment::Center, engine::TextVAlignment::Center);
+    label->setAnchorPoint(Vec2(0, 0));
+    label->setTextColor(Color4B(255, 0, 0, 255));
+    label->enableOutline(Color4B(0, 0, 255, 255), 2);
+    scene->addChild(label);
+    const Image& frame = renderer_.draw(scene, 40, 40);
+    int red = 0, blue = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const Rgb p = at(frame, x, y);
+            red += p.r == 255 && p.b == 0;
+            blue += p.b == 255 && p.r == 0;
+        }
+    EXPECT_GT(red, 20);
+    EXPECT_GT(blue, 20);
 }
 
 TEST(RendererPresent, ShowAllScalesByOneFactorCentredWithBlackBars) {
