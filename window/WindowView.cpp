@@ -12,11 +12,13 @@
 
 namespace engine::window {
 
+// SDL's video stays up for the rest of the process once a window was opened: quitting it unloads
+// the window system's libraries SDL loaded, with what they keep, only to load them again for the
+// next window.
 struct SdlWindow {
     SDL_Window* window = nullptr;
     ~SdlWindow() {
         if (window != nullptr) SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 };
 
@@ -31,7 +33,8 @@ WindowView* WindowView::create(const std::string& name, std::string* error) {
         if (error != nullptr) *error = what + ": " + SDL_GetError();
         return nullptr;
     };
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("no display for a window");
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return fail("no display for a window");
     auto window = std::make_unique<SdlWindow>();
     // The design size, or the largest size of the same aspect the screen's usable area holds.
     int width = static_cast<int>(kDefaultDesignWidth);
