@@ -1,8 +1,10 @@
 #include "app/GameRunner.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <fstream>
 #include <mutex>
 #include <ostream>
@@ -21,6 +23,7 @@
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
+#include "engine/loop/View.h"
 #include "engine/scene/Scene.h"
 #include "game/battle/Enemy.h"
 #include "game/battle/EnemyManager.h"
@@ -43,6 +46,7 @@
 #include "game/scenes/GameApplication.h"
 #include "game/scenes/GameScene.h"
 #include "tools/gameserver/GameServer.h"
+#include "engine/window/WindowView.h"
 
 namespace {
 
@@ -98,6 +102,13 @@ GameRunner::GameRunner(RunOptions options_) : options(std::move(options_)) {}
 
 GameRunner::~GameRunner() {
     player.reset();
+    if (window) {
+        // The window closes with the run.
+        engine::Director* director = engine::Director::getInstance();
+        if (director->getView() == window) director->setView(nullptr);
+        window->release();
+        window = nullptr;
+    }
     if (started) {
         // The scenes go as the application ends (the battle screen's world and event bus with it),
         // also when the game ended itself and no frame runs any more.
@@ -232,6 +243,26 @@ bool GameRunner::start(std::string& error) {
         SaveDataManager::getInstance()->setIsFirstBoot();
     }
 
+    if (options.window) {
+        // The launch keeps a view that is already there: the window becomes the game's view.
+        std::string why;
+        window = engine::window::WindowView::create("kvlma", &why);
+        if (window == nullptr) {
+            error = "cannot open a window (" + why + ")";
+            return false;
+        }
+        window->retain();
+        engine::Director::getInstance()->setView(window);
+    }
+    if (!options.screenshotDir.empty()) {
+        std::error_code failed;
+        std::filesystem::create_directories(options.screenshotDir, failed);
+        if (failed) {
+            error = "cannot make the screenshot folder " + options.screenshotDir + ": " + failed.message();
+            return false;
+        }
+    }
+
     launchedAt = std::chrono::steady_clock::now();
     application = std::make_unique<GameApplication>();
     try {
@@ -243,26 +274,47 @@ bool GameRunner::start(std::string& error) {
         error = std::string("the application failed to launch: ") + failed.what();
         return false;
     }
-    player = std::make_unique<TouchPlayer>(options.tapsPerSecond);
+    if (!options.window) player = std::make_unique<TouchPlayer>(options.tapsPerSecond);
     nextRealtimeFrame = std::chrono::steady_clock::now();
     return true;
 }
 
 void GameRunner::stepFrame() {
     if (mlt::Http::inFlight() > 0) mlt::Http::waitForIdle(kTransferWait);
-    if (player) player->act(frame);
+    if (window) window->pollEvents();
+    if (player && playerActing) player->act(frame);
+    // A window runs at the game's own frame interval, as the device would.
+    const float dt = window ? engine::Director::getInstance()->getAnimationInterval() : kFrame;
     if (options.realtime) {
         nextRealtimeFrame +=
-            std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(kFrame));
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(dt));
         std::this_thread::sleep_until(nextRealtimeFrame);
     }
     if (server && clock) server->setClock(static_cast<std::int64_t>(engine::nowSeconds()));
-    engine::Director::getInstance()->stepFrame(kFrame);
+    engine::Director::getInstance()->stepFrame(dt);
     ++frame;
     if (!firstGameSceneFrame && GameScene::getRunning() != nullptr) {
         firstGameSceneFrame = frame;
         secondsToGameScene = std::chrono::duration<double>(std::chrono::steady_clock::now() - launchedAt).count();
     }
+}
+
+bool GameRunner::saveNumberedScreenshot(std::string& error) {
+    engine::View* view = engine::Director::getInstance()->getView();
+    if (view == nullptr) {
+        error = "no view to draw";
+        return false;
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "%05d.png", ++screenshotsTaken);
+    const fs::path path = fs::path(options.screenshotDir) / name;
+    view->drawFrame();
+    std::string why;
+    if (!view->getLastFrame().savePng(path.string(), &why)) {
+        error = "cannot write " + path.string() + ": " + why;
+        return false;
+    }
+    return true;
 }
 
 std::string GameRunner::sceneName() const {
@@ -376,8 +428,12 @@ std::string GameRunner::stateDump() {
 }
 
 int GameRunner::run(std::ostream& out) {
-    out << "kvlma " << modeName(options.mode) << ": " << gameTime(options.frames) << " of game time, "
-        << options.tapsPerSecond << " taps/s, seed " << seed << (options.realtime ? ", real time" : ", manual clock")
+    const bool untilClosed = options.frames == std::numeric_limits<std::int64_t>::max();
+    out << "kvlma " << modeName(options.mode) << ": "
+        << (untilClosed ? std::string("until the window closes") : gameTime(options.frames) + " of game time")
+        << (window ? ", in a window" : ", ");
+    if (!window) out << options.tapsPerSecond << " taps/s";
+    out << ", seed " << seed << (options.realtime ? ", real time" : ", manual clock")
         << ", game folder " << (temporaryFolder ? "in a temp folder (removed at the end)" : saveDir.string())
         << (server ? ", loopback server at " + server->baseUrl() : std::string()) << std::endl;
     using Wall = std::chrono::steady_clock;
@@ -386,6 +442,8 @@ int GameRunner::run(std::ostream& out) {
     std::int64_t minuteFrames = 0;
     std::string lastScene = sceneName();
     out << "[" << gameTime(frame) << "] " << lastScene << std::endl;
+    const std::int64_t screenshotFrames =
+        std::max<std::int64_t>(1, std::llround(options.screenshotEvery * kFramesPerSecond));
     while (frame < options.frames && !isEnded()) {
         const bool beforeBattle = !firstGameSceneFrame;
         stepFrame();
@@ -400,6 +458,13 @@ int GameRunner::run(std::ostream& out) {
             out << "[" << gameTime(frame) << "] " << scene << std::endl;
             lastScene = scene;
         }
+        if (!options.screenshotDir.empty() && frame % screenshotFrames == 0) {
+            std::string error;
+            if (!saveNumberedScreenshot(error)) {
+                std::fprintf(stderr, "kvlma %s: %s\n", modeName(options.mode), error.c_str());
+                return 1;
+            }
+        }
         if (frame % kFramesPerMinute == 0) {
             const double wall = std::chrono::duration<double>(Wall::now() - minuteStart).count();
             out << progressLine(wall > 0 ? static_cast<double>(minuteFrames) / wall : 0.0) << std::endl;
@@ -412,7 +477,9 @@ int GameRunner::run(std::ostream& out) {
     const std::string dump = stateDump();
     char wallText[32];
     std::snprintf(wallText, sizeof wallText, "%.1f", wall);
-    if (endedItself)
+    if (endedItself && window != nullptr && window->isClosed())
+        out << "the window was closed after " << gameTime(frame) << " of game time" << std::endl;
+    else if (endedItself)
         out << "the game ended itself after " << gameTime(frame)
             << " of game time (a language change or the quit question ends the application)" << std::endl;
     out << "end after " << gameTime(frame) << " of game time (" << frame << " frames in " << wallText

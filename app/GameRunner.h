@@ -12,7 +12,10 @@
 
 namespace engine {
 class ManualClock;
+namespace window {
+class WindowView;
 }
+}  // namespace engine
 namespace gameserver {
 class GameServer;
 }
@@ -31,6 +34,11 @@ class TouchPlayer;
 // selection, first boot, the next-mission screen, the battle); a second run on the same folder goes
 // splash → battle. `battle` prepares the save as the launch does and marks the first boot done, so
 // its launch goes from the splash straight into the battle.
+//
+// `--window` opens a desktop window before the launch (so the launch takes it as its view) and
+// leaves the playing to the person at it: no scripted player, real time at the game's own frame
+// interval, until the window closes. `--screenshots DIR` draws the offscreen view every few seconds
+// of game time of a scripted run and writes it as a numbered PNG.
 //
 // Every frame first lets the transfers in flight land, so their answers reach the game at the same
 // frame in every run: without --realtime a manual clock moves 1/30 s per frame and every generator is
@@ -72,6 +80,12 @@ public:
     // The frame on which the battle screen first ran, once it has.
     std::optional<std::int64_t> getFirstGameSceneFrame() const { return firstGameSceneFrame; }
     TouchPlayer& getPlayer() { return *player; }
+    // Whether the scripted player acts in the frames that follow (it does from the start).
+    void setPlayerActing(bool acting) { playerActing = acting; }
+    // The desktop window of a --window run (null otherwise).
+    engine::window::WindowView* getWindow() const { return window; }
+    // Writes the screen as the next numbered PNG of the --screenshots folder.
+    bool saveNumberedScreenshot(std::string& error);
     gameserver::GameServer* getServer() const { return server.get(); }
 
 private:
@@ -95,4 +109,7 @@ private:
     std::chrono::steady_clock::time_point launchedAt;
     double secondsToGameScene = 0.0;
     std::chrono::steady_clock::time_point nextRealtimeFrame;
+    bool playerActing = true;
+    engine::window::WindowView* window = nullptr;  // retained while the runner lives
+    int screenshotsTaken = 0;
 };

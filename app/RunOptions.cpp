@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <regex>
 #include <utility>
 
@@ -39,6 +40,7 @@ RunOptionsResult parseRunOptions(RunMode mode, const std::vector<std::string>& a
     options.mode = mode;
     std::optional<double> minutes;
     std::optional<double> seconds;
+    bool everyGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         // The flag's value, or an error when it is missing.
@@ -81,6 +83,19 @@ RunOptionsResult parseRunOptions(RunMode mode, const std::vector<std::string>& a
             }
         } else if (arg == "--realtime") {
             options.realtime = true;
+        } else if (arg == "--window") {
+            options.window = true;
+        } else if (arg == "--screenshots") {
+            if (!value(options.screenshotDir)) return result;
+        } else if (arg == "--every") {
+            std::optional<double> every;
+            if (!number("a number of seconds, such as 5 or 0.5", kMaxMinutes * 60.0, every)) return result;
+            if (*every * kFramesPerSecond < 1.0) {
+                result.error = "--every needs at least one frame (1/30 s)";
+                return result;
+            }
+            options.screenshotEvery = *every;
+            everyGiven = true;
         } else if (arg == "--verbose") {
             options.verbose = true;
         } else if (arg == "--save-dir") {
@@ -107,12 +122,26 @@ RunOptionsResult parseRunOptions(RunMode mode, const std::vector<std::string>& a
         }
         options.frames = total;
     }
+    if (everyGiven && options.screenshotDir.empty()) {
+        result.error = "--every goes with --screenshots DIR";
+        return result;
+    }
+    if (options.window) {
+        if (!options.screenshotDir.empty()) {
+            result.error = "--window and --screenshots do not go together (screenshots come from a scripted run)";
+            return result;
+        }
+        // A person plays in real time until the window closes, unless a game time is given.
+        options.realtime = true;
+        if (!minutes && !seconds) options.frames = std::numeric_limits<std::int64_t>::max();
+    }
     return result;
 }
 
 std::string runUsage(RunMode mode) {
     std::string text = std::string("usage: kvlma ") + modeName(mode) +
                        " [--minutes N] [--seconds N] [--taps-per-second N] [--seed N] [--realtime]\n"
+                       "       [--window | --screenshots DIR [--every SECONDS]]\n"
                        "       [--save-dir DIR] [--dump FILE] [--game-server URL] [--asset-server URL]\n"
                        "       [--archives DIR] [--verbose]\n";
     text += mode == RunMode::Play
@@ -130,6 +159,12 @@ std::string runUsage(RunMode mode) {
         "  --realtime                pace the frames at 1/30 s of wall time with the system clock;\n"
         "                            otherwise frames run as fast as they can on a manual clock that\n"
         "                            moves 1/30 s per frame\n"
+        "  --window                  play in a desktop window yourself: real time, no scripted player;\n"
+        "                            the mouse touches, Escape or Backspace is the back key, closing the\n"
+        "                            window ends the game (runs until then unless a game time is given)\n"
+        "  --screenshots DIR         write numbered PNGs of the screen (00001.png, ...) into DIR during\n"
+        "                            the scripted run\n"
+        "  --every SECONDS           game time between two screenshots (default 5)\n"
         "  --save-dir DIR            the game's folder (save.db, request_queue.db, the downloaded assets,\n"
         "                            kvlma.log, the loopback server's storage); a save already there is\n"
         "                            continued. Default: a temp folder, removed after.\n"

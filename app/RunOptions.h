@@ -20,6 +20,13 @@ struct RunOptions {
     // Frames paced at 1/30 s of wall time with the system clock, instead of as fast as possible with
     // a manual clock that moves 1/30 s per frame.
     bool realtime = false;
+    // Played in a desktop window by a person (real time, no scripted player) until the window
+    // closes, or for the game time given.
+    bool window = false;
+    // When set, a numbered PNG of the screen ("00001.png", ...) is written into this folder every
+    // `screenshotEvery` seconds of game time.
+    std::string screenshotDir;
+    double screenshotEvery = 5.0;
     // The game's writable folder (save, request queue, downloaded assets, log); a temp folder,
     // removed at the end, when empty. A folder that already holds a save continues it.
     std::string saveDir;

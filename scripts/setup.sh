@@ -9,6 +9,7 @@ packages=(
   libfreetype-dev fonts-noto-cjk fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   zip unzip
+  libsdl2-dev xvfb xauth x11-utils
   clang libclang-rt-14-dev
 )
 

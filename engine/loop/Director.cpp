@@ -9,7 +9,7 @@
 #include "engine/base/GameThread.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
-#include "engine/base/View.h"
+#include "engine/loop/View.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/TextureCache.h"
@@ -155,6 +155,8 @@ void Director::stepFrame(float dt) {
     for (const auto& entry : steps)
         if (!entry->removed && (!paused_ || entry->runWhilePaused)) entry->step(dt);
     applyPendingScene();
+    // The view draws the frame's outcome (only when it is asked to draw every frame).
+    if (view_ != nullptr) view_->endFrame();
     AutoreleasePool::getInstance()->clear();
     ++totalFrames_;
 

@@ -19,8 +19,9 @@
 //      engine's update (AudioEngine::update(dt): sound time and finish callbacks), both run also
 //      while paused; then those of other modules (the animation players' effect step),
 //   5. the pending scene replacement,
-//   6. the autorelease pool drain,
-//   7. the frame counter (+1).
+//   6. the view's drawing, when the view draws every frame (View::setDrawEveryFrame),
+//   7. the autorelease pool drain,
+//   8. the frame counter (+1).
 // While the loop is paused (pause()), steps 2-4 are skipped (frame steps registered with
 // runWhilePaused excepted); the rest still runs, so worker answers arrive and the frame count
 // grows. While it is stopped (stopMainLoop(), e.g. in the background) or after end(), stepFrame

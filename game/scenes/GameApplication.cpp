@@ -8,7 +8,7 @@
 #include "engine/loop/Director.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
-#include "engine/base/View.h"
+#include "engine/loop/View.h"
 #include "engine/scene/Scene.h"
 #include "game/battle/World.h"
 #include "game/core/AppSetting.h"

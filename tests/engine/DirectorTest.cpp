@@ -11,7 +11,7 @@
 #include "engine/loop/Director.h"
 #include "engine/base/GameThread.h"
 #include "engine/base/Scheduler.h"
-#include "engine/base/View.h"
+#include "engine/loop/View.h"
 #include "tests/engine/EngineTestSupport.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "engine/base/Device.h"
 #include "engine/loop/Director.h"
 #include "engine/base/FileUtils.h"
-#include "engine/base/View.h"
+#include "engine/loop/View.h"
 #include "engine/scene/Scene.h"
 #include "game/core/AppSetting.h"
 #include "game/core/Define.h"
