@@ -126,8 +126,9 @@ bool Npc::isWaiting() { return stateMachine->isWaiting(); }
 bool Npc::isAttackable(float dt) {
     attackTimer += dt;
     float interval = npcData.levelEntity->interval;
-    for (const PlayerSkillEntity& skill : PlayerSkillManager::getInstance()->getInEffectSkillEntities())
+    PlayerSkillManager::getInstance()->forEachInEffect([&interval](const PlayerSkillEntity& skill) {
         if (skill.skill_id == kSkillAttackInterval) interval *= skill.effect;
+    });
     return interval < attackTimer;
 }
 

@@ -96,11 +96,14 @@ void NpcManager::onFrame(float dt) {
     std::shared_ptr<EnemyManager> enemies = world->getEnemyManager();
     if (!enemies) return;
 
-    // Copies: a revival or a death during the walk changes the lists.
-    const std::vector<std::shared_ptr<Npc>> all = npcs;
+    // Copies: a revival or a death during the walk changes the lists. The copies keep their room
+    // from frame to frame and let the heroes go at the end.
+    std::vector<std::shared_ptr<Npc>>& all = walkAll;
+    std::vector<std::shared_ptr<Npc>>& living = walkLiving;
+    all.assign(npcs.begin(), npcs.end());
     for (const std::shared_ptr<Npc>& npc : all) npc->onFrame(dt);
 
-    const std::vector<std::shared_ptr<Npc>> living = livingNpcs;
+    living.assign(livingNpcs.begin(), livingNpcs.end());
     for (const std::shared_ptr<Npc>& npc : living) {
         if (!npc->isAttackable(dt)) continue;
         const std::vector<std::weak_ptr<Enemy>> targets = enemies->getAliveEnemys();
@@ -123,6 +126,8 @@ void NpcManager::onFrame(float dt) {
         }
     }
     updateNotification();
+    all.clear();
+    living.clear();
 }
 
 std::vector<std::weak_ptr<CharacterBase>> NpcManager::getAliveCharacters() {

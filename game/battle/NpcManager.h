@@ -71,6 +71,9 @@ private:
 
     std::vector<std::shared_ptr<Npc>> npcs;
     std::vector<std::shared_ptr<Npc>> livingNpcs;
+    // onFrame's copies of the two lists, kept for their room.
+    std::vector<std::shared_ptr<Npc>> walkAll;
+    std::vector<std::shared_ptr<Npc>> walkLiving;
     int lastNpcId = 0;
     BigInt livingBaseDps = 0;
     int longestReviveWait = 0;

@@ -9,16 +9,21 @@ NpcSkillManager* NpcSkillManager::getInstance() {
 
 void NpcSkillManager::registerNpcSkill(const Npc& npc, const std::vector<NpcSkillEntity>& list) {
     skills[npc.getId()] = list;
+    rebuildPairs();
 }
 
-void NpcSkillManager::unregisterNpcSkill(const Npc& npc) { skills.erase(npc.getId()); }
+void NpcSkillManager::unregisterNpcSkill(const Npc& npc) {
+    if (skills.erase(npc.getId()) != 0) rebuildPairs();
+}
 
-void NpcSkillManager::unregisterAll() { skills.clear(); }
+void NpcSkillManager::unregisterAll() {
+    skills.clear();
+    pairs.clear();
+}
 
-std::vector<NpcSkillManager::NpcSkillPair> NpcSkillManager::getSkillEntities() const {
-    std::vector<NpcSkillPair> pairs;
+void NpcSkillManager::rebuildPairs() {
+    pairs.clear();
     for (const auto& [npcId, list] : skills) {
         for (const NpcSkillEntity& skill : list) pairs.emplace_back(static_cast<NpcSkillType>(skill.type), skill);
     }
-    return pairs;
 }

@@ -40,12 +40,15 @@ public:
     void unregisterNpcSkill(const Npc& npc);
     void unregisterAll();
 
-    // Every skill in force as (its type, a copy), by ascending hero id, then in list order. A new
-    // list on every call.
-    std::vector<NpcSkillPair> getSkillEntities() const;
+    // Every skill in force as (its type, a copy), by ascending hero id, then in list order. The list
+    // is kept up to date by the three operations above; the reference stays valid until the next of
+    // them.
+    const std::vector<NpcSkillPair>& getSkillEntities() const { return pairs; }
 
 private:
     NpcSkillManager() = default;
+    void rebuildPairs();
 
     std::map<int, std::vector<NpcSkillEntity>> skills;
+    std::vector<NpcSkillPair> pairs;
 };

@@ -125,8 +125,9 @@ void Player::wait() { stateMachine->wait(); }
 
 float Player::getCriticalChance() {
     float chance = Define::BASE_CRITICAL_RATIO;
-    for (const PlayerSkillEntity& skill : PlayerSkillManager::getInstance()->getInEffectSkillEntities())
+    PlayerSkillManager::getInstance()->forEachInEffect([&chance](const PlayerSkillEntity& skill) {
         if (skill.skill_id == kSkillCriticalChance) chance += skill.effect;
+    });
     for (const auto& [type, skill] : NpcSkillManager::getInstance()->getSkillEntities())
         if (type == NpcSkillManager::NPC_SKILL_CRITICAL_CHANCE) chance += skill.effect;
     for (const ArtifactEntity& artifact : PlayerArtifact::getInstance()->getArtifactEntities())
@@ -220,14 +221,12 @@ std::weak_ptr<CharacterBase> Player::getTarget() {
 void Player::onFrame(float dt) {
     accumulatedTime += dt;
     stateMachine->onFrame(dt);
-    const std::vector<PlayerSkillEntity> skills = PlayerSkillManager::getInstance()->getInEffectSkillEntities();
-    auto autoTap = std::find_if(skills.begin(), skills.end(),
-                                [](const PlayerSkillEntity& skill) { return skill.skill_id == kSkillAutoTap; });
-    if (autoTap == skills.end()) {
+    const std::optional<float> autoTap = PlayerSkillManager::getInstance()->effectInForce(kSkillAutoTap);
+    if (!autoTap) {
         lastAutoTapTime = accumulatedTime;
         return;
     }
-    const float interval = 1.0f / autoTap->effect;
+    const float interval = 1.0f / *autoTap;
     const int n = static_cast<int>((accumulatedTime - lastAutoTapTime) / interval);
     if (n <= 0) return;
     for (int i = 0; i < n; ++i) attack(true, nullptr);

@@ -50,7 +50,8 @@ public:
     PlayerArtifact(const PlayerArtifact&) = delete;
     PlayerArtifact& operator=(const PlayerArtifact&) = delete;
 
-    std::vector<ArtifactEntity> getArtifactEntities() const { return artifacts; }
+    // The owned artifacts; the reference stays valid until the next artifact is added or reset.
+    const std::vector<ArtifactEntity>& getArtifactEntities() const { return artifacts; }
 
     // Makes the record the owned level of its artifact: replaces any record of the same artifact id
     // (the new one goes to the end), stores the level, raises the artifacts-owned achievement to

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "game/battle/PlayerSkill.h"
@@ -34,6 +35,18 @@ public:
     std::vector<PlayerSkillEntity> getSkillEntities() const;
     // The records of the skills in effect, in list order.
     std::vector<PlayerSkillEntity> getInEffectSkillEntities() const;
+    // The first skill in effect with this id, as a copy of its effect strength; empty when none is.
+    std::optional<float> effectInForce(int skillId) const {
+        for (const auto& skill : skills)
+            if (skill->getTimeLeft() > 0 && skill->getEntity().skill_id == skillId) return skill->getEntity().effect;
+        return std::nullopt;
+    }
+    // Calls visit with the record of every skill in effect, in list order, without copying them.
+    template <typename Visit>
+    void forEachInEffect(Visit&& visit) const {
+        for (const auto& skill : skills)
+            if (skill->getTimeLeft() > 0) visit(skill->getEntity());
+    }
 
     // Starts the skill. Without the unconditional flag the skill must be learned, ready and not in
     // effect, and answers false (changing nothing) otherwise. The unconditional use (a supply

@@ -99,17 +99,15 @@ bool WorldStateNormal::onTouchBegan(engine::Touch* touch) {
 }
 
 void WorldStateNormal::dropTapGold(World& world) {
-    const std::vector<PlayerSkillEntity> skills = PlayerSkillManager::getInstance()->getInEffectSkillEntities();
-    const auto skill = std::find_if(skills.begin(), skills.end(),
-                                    [](const PlayerSkillEntity& entity) { return entity.skill_id == kTapGoldSkill; });
-    if (skill == skills.end()) return;
+    const std::optional<float> effect = PlayerSkillManager::getInstance()->effectInForce(kTapGoldSkill);
+    if (!effect) return;
     const int level = save()->get("level", 1);
     const LevelEntity* row = LevelModel::getInstance()->get(level);
     if (!row) {
         engine::log("WorldStateNormal: no level record %d for the tap gold", level);
         return;
     }
-    const World::BigInt amount = Calc::multifloat(row->getGold(), skill->effect);
+    const World::BigInt amount = Calc::multifloat(row->getGold(), *effect);
     const auto x = static_cast<float>(Util::random() % 96 + 222);
     if (const std::shared_ptr<GoldManager>& gold = world.getGoldManager())
         gold->spawnGold(amount, 1, engine::Vec2(x, 0.0f), Gold::GOLD, true, 0.0f);

@@ -67,7 +67,13 @@ std::string Util::cppIntToSymbol(const cpp_int& n) {
 cpp_int Util::calcExponential(float mantissa, std::int32_t exponent) {
     const double scaled = static_cast<double>(mantissa) * 1000000.0;
     cpp_int value(std::trunc(scaled));
-    if (exponent > 0) value *= boost::multiprecision::pow(cpp_int(10), static_cast<unsigned>(exponent));
+    if (exponent > 0) {
+        // The powers of ten are made once per thread: the master data ask for the same few hundred.
+        thread_local std::vector<cpp_int> powers{cpp_int(1)};
+        const auto wanted = static_cast<std::size_t>(exponent);
+        while (powers.size() <= wanted) powers.push_back(powers.back() * 10);
+        value *= powers[wanted];
+    }
     return value / 1000000;
 }
 

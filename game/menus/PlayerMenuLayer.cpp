@@ -261,21 +261,31 @@ void PlayerMenuLayer::sumLevelSkip(const std::shared_ptr<Player>& player, BigInt
     if (current == nullptr) return;
 
     const std::vector<PlayerSkillEntity> skills = PlayerSkillManager::getInstance()->getInEffectSkillEntities();
-    const std::vector<NpcSkillManager::NpcSkillPair> heroSkills = NpcSkillManager::getInstance()->getSkillEntities();
-    const std::vector<ArtifactEntity> artifacts = PlayerArtifact::getInstance()->getArtifactEntities();
+    const std::vector<NpcSkillManager::NpcSkillPair>& heroSkills = NpcSkillManager::getInstance()->getSkillEntities();
+    const std::vector<ArtifactEntity>& artifacts = PlayerArtifact::getInstance()->getArtifactEntities();
     const BigInt atkNow = Calc::playerAtk(*current, skills, heroSkills, artifacts, false);
 
-    BigInt sum = 0;
-    std::array<BigInt*, 3> gains = {&gain1, &gain10, &gain100};
-    for (int b = 1; b <= 100; ++b) {
-        const PlayerEntity* next = model->get(level + b);
-        if (next == nullptr) break;
-        sum += next->getGold();
-        if (b == 1 || b == 10 || b == 100) {
-            const std::size_t index = countIndex(b);
-            levelPrices[index] = sum;
-            *gains[index] = Calc::playerAtk(*next, skills, heroSkills, artifacts, false) - atkNow;
+    // The prices of the next 1, 10 and 100 levels change only with the level: summed once per level.
+    if (summedLevel != level) {
+        summedLevel = level;
+        summedPrices = {BigInt(NO_PRICE), BigInt(NO_PRICE), BigInt(NO_PRICE)};
+        summedRows = {nullptr, nullptr, nullptr};
+        BigInt sum = 0;
+        for (int b = 1; b <= 100; ++b) {
+            const PlayerEntity* next = model->get(level + b);
+            if (next == nullptr) break;
+            sum += next->getGold();
+            if (b == 1 || b == 10 || b == 100) {
+                summedPrices[countIndex(b)] = sum;
+                summedRows[countIndex(b)] = next;
+            }
         }
+    }
+    levelPrices = summedPrices;
+    std::array<BigInt*, 3> gains = {&gain1, &gain10, &gain100};
+    for (std::size_t index = 0; index < summedRows.size(); ++index) {
+        if (summedRows[index] != nullptr)
+            *gains[index] = Calc::playerAtk(*summedRows[index], skills, heroSkills, artifacts, false) - atkNow;
     }
 }
 

@@ -17,6 +17,7 @@ class Button;
 }
 class Player;
 class PlayerManager;
+class PlayerEntity;
 
 // The player menu, the first of the bottom menus: the player row (class icon, name with the rename
 // form behind it, level, tap damage, and purchases of 1, 10 and 100 player levels, the x10 and x100
@@ -105,6 +106,10 @@ private:
     engine::Vec2 skipStartPosition;
     std::int64_t lastPressTime = 0;  // nanoseconds of the clock
     std::array<BigInt, 3> levelPrices{0, 0, 0};
+    // The sums of levelPrices and the rows they end at, for the player level summedLevel.
+    int summedLevel = -1;
+    std::array<BigInt, 3> summedPrices{0, 0, 0};
+    std::array<const PlayerEntity*, 3> summedRows{nullptr, nullptr, nullptr};
     int longPressTag = LONG_PRESS_TAG;
 
     engine::Node* playerRow = nullptr;

@@ -93,8 +93,8 @@ TEST_F(WorldModelTest, AvailableWorldsKeepAHoleForAMissingRowAndLogIt) {
     EXPECT_EQ(worlds[2]->clear_type, 1);
     EXPECT_EQ(log.count("WorldEntity 読み込みエラー"), 1u);
     EXPECT_TRUE(WorldModel::getInstance()->getAvailable(0).empty());
-    WorldModel::getInstance()->get(2);
-    EXPECT_EQ(log.count("WorldEntity 読み込みエラー"), 2u);  // asked again, logged again
+    EXPECT_EQ(WorldModel::getInstance()->get(2), nullptr);
+    EXPECT_EQ(log.count("WorldEntity 読み込みエラー"), 1u);  // remembered as missing: logged once
 }
 
 TEST_F(EnemyModelTest, GroupsListTheirSlotsInTableOrderAsCopies) {

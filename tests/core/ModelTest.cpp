@@ -2,17 +2,26 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <string>
+
+#include <sqlite3.h>
 
 #include "game/core/SQLite.h"
 #include "game/core/SQLiteManager.h"
 #include "game/core/SaveDataManager.h"
+#include "game/core/models/EnemyGroupModel.h"
 #include "game/core/models/LevelModel.h"
+#include "game/core/models/NpcLevelModel.h"
 #include "game/core/models/PlayerClassModel.h"
+#include "game/core/models/PlayerModel.h"
 #include "game/online/KvlAPI.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/MasterDataFixture.h"
 
 namespace {
 
+using kvlma::test::LogCapture;
 using kvlma::test::MasterDataFixture;
 
 class ModelBase : public kvlma::test::MasterDataTest {
@@ -61,14 +70,77 @@ TEST_F(ModelBase, AHitReturnsTheSameRecordWithoutAQuery) {
     EXPECT_EQ(model->get(2), nullptr);  // never read, so it is really gone
 }
 
-TEST_F(ModelBase, AMissIsNotCachedAndQueriesAgain) {
+// Counts the statements run on the models' connection whose text names the table.
+class QueryCounter {
+public:
+    explicit QueryCounter(std::string table) : needle("FROM " + std::move(table) + " ") {
+        handle = SQLiteManager::getInstance()->get(KvlAPI::getDataDbPath())->handle();
+        sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, &QueryCounter::onStatement, this);
+    }
+    ~QueryCounter() { sqlite3_trace_v2(handle, 0, nullptr, nullptr); }
+    QueryCounter(const QueryCounter&) = delete;
+    QueryCounter& operator=(const QueryCounter&) = delete;
+    int count() const { return runs; }
+
+private:
+    static int onStatement(unsigned, void* self, void*, void* text) {
+        auto* counter = static_cast<QueryCounter*>(self);
+        if (std::string(static_cast<const char*>(text)).find(counter->needle) != std::string::npos) ++counter->runs;
+        return 0;
+    }
+    sqlite3* handle = nullptr;
+    std::string needle;
+    int runs = 0;
+};
+
+struct MissCase {
+    const char* name;
+    const char* table;
+    const char* line;  // the read-error line, empty for a silent model
+    std::function<bool()> lookUpIsEmpty;
+};
+
+TEST_F(ModelBase, AMissingRowIsAskedForAndLoggedOnce) {
+    writeMasterData(MasterDataFixture()
+                        .table("levels", "id\n1\n")
+                        .table("players", "id,level\n1,1\n")
+                        .table("npc_levels", "id,npc_id,level\n1,3,1\n")
+                        .table("enemy_groups", "id\n1\n")
+                        .table("enemy_group_contents", "id,enemy_group_id\n1,1\n"));
+    const MissCase cases[] = {
+        {"level", "levels", "", [] { return LevelModel::getInstance()->get(7) == nullptr; }},
+        {"end of level", "levels", "", [] { return LevelModel::getInstance()->isEndOfLevel(1); }},
+        {"player level", "players", "PlayerEntity 読み込みエラー",
+         [] { return PlayerModel::getInstance()->get(2) == nullptr; }},
+        {"hero level", "npc_levels", "NpcLevelEntity 読み込みエラー",
+         [] { return NpcLevelModel::getInstance()->get(3, 2) == nullptr; }},
+        {"enemy group", "enemy_groups", "EnemyGroupEntity 読み込みエラー",
+         [] { return EnemyGroupModel::getInstance()->get(9).contents.empty(); }},
+    };
+    LevelModel::getInstance();  // the models' connection is open
+    for (const MissCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QueryCounter queries(c.table);
+        LogCapture log;
+        for (int i = 0; i < 5; ++i) EXPECT_TRUE(c.lookUpIsEmpty());
+        EXPECT_EQ(queries.count(), 1);
+        const bool logged = *c.line != '\0';
+        EXPECT_EQ(log.count(c.line), logged ? 1u : 0u);
+        EXPECT_EQ(log.lines().size(), logged ? 1u : 0u);
+    }
+}
+
+TEST_F(ModelBase, ANewMasterDatabaseForgetsTheMissingRows) {
     writeMasterData(MasterDataFixture().table("levels", "id\n1\n"));
     LevelModel* model = LevelModel::getInstance();
     EXPECT_EQ(model->get(7), nullptr);
-    EXPECT_EQ(model->get(7), nullptr);
     execOnMasterDb("INSERT INTO levels (id, reset_relic) VALUES (7, 70)");
+    EXPECT_EQ(model->get(7), nullptr);  // remembered as missing for the rest of this database
+
+    Model::releaseMasterDatabase();  // what a download does before it brings a new data.db
+    writeMasterData(MasterDataFixture().table("levels", "id,reset_relic\n1,10\n7,77\n"));
     ASSERT_NE(model->get(7), nullptr);
-    EXPECT_EQ(model->get(7)->reset_relic, 70);
+    EXPECT_EQ(model->get(7)->reset_relic, 77);
 }
 
 TEST_F(ModelBase, ModelsShareOneConnection) {

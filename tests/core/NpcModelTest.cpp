@@ -82,7 +82,7 @@ TEST_F(NpcModelTest, LevelAndArmourRowsByHeroAndLevel) {
     EXPECT_EQ(levels->get(3, 4), nullptr);
     EXPECT_EQ(levels->get(3, 4), nullptr);
     EXPECT_EQ(NpcHpModel::getInstance()->get(3, 2), nullptr);
-    EXPECT_EQ(log.count("NpcLevelEntity 読み込みエラー"), 2u);
+    EXPECT_EQ(log.count("NpcLevelEntity 読み込みエラー"), 1u);  // a missing row is logged once
     EXPECT_EQ(log.count("NpcHpEntity 読み込みエラー"), 1u);
 }
 

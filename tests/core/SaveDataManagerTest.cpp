@@ -1,6 +1,10 @@
 // The save store over a real encrypted save.db in a temp folder.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "config/Settings.h"
 #include "engine/base/Random.h"
 #include "game/core/AppSetting.h"
@@ -133,6 +137,56 @@ TEST_F(SaveData, FlushWritesEveryListingWithTheLatestValue) {
     closeSaveConnection();
     FreshStore next;
     EXPECT_EQ(next.getGold(), 6);
+}
+
+// The statements alive on the registry's save connection, by their SQL text.
+std::map<std::string, std::vector<sqlite3_stmt*>> liveStatements(const std::string& path) {
+    std::map<std::string, std::vector<sqlite3_stmt*>> bySql;
+    sqlite3* handle = SQLiteManager::getInstance()->get(path)->handle();
+    for (sqlite3_stmt* st = sqlite3_next_stmt(handle, nullptr); st != nullptr; st = sqlite3_next_stmt(handle, st))
+        bySql[sqlite3_sql(st)].push_back(st);
+    return bySql;
+}
+
+TEST_F(SaveData, TheFlushPreparesItsStatementsOncePerConnection) {
+    const std::string writes[] = {"INSERT OR IGNORE INTO savedata_int (key, value) VALUES (?, ?)",
+                                  "UPDATE savedata_int SET value = ? WHERE key = ?",
+                                  "INSERT OR IGNORE INTO savedata_text (key, value) VALUES (?, ?)",
+                                  "UPDATE savedata_text SET value = ? WHERE key = ?"};
+    SaveDataManager* s = store();
+    auto dirty = [s](int round) {
+        for (int i = 0; i < 30; ++i) {
+            s->set("count_" + std::to_string(i), round * 100 + i);
+            s->set("name_" + std::to_string(i), "round " + std::to_string(round));
+        }
+        s->set("big", BigInt(round) * BigInt("1000000000000"));
+    };
+    dirty(1);
+    ASSERT_EQ(s->confirmSQLite(), SQLITE_OK);
+    const auto first = liveStatements(savePath());
+    for (const std::string& sql : writes) {
+        ASSERT_EQ(first.count(sql), 1u) << sql;
+        EXPECT_EQ(first.at(sql).size(), 1u) << sql;  // one statement for 30 keys, not one per key
+    }
+    dirty(2);
+    ASSERT_EQ(s->confirmSQLite(), SQLITE_OK);
+    const auto second = liveStatements(savePath());
+    for (const std::string& sql : writes) EXPECT_EQ(second.at(sql), first.at(sql)) << sql;  // kept across flushes
+    EXPECT_EQ(query(savePath(), "SELECT value FROM savedata_int WHERE key = 'count_29'"),
+              (std::vector<std::string>{"229"}));
+    EXPECT_EQ(query(savePath(), "SELECT value FROM savedata_text WHERE key = 'name_0'"),
+              (std::vector<std::string>{"round 2"}));
+
+    // A new connection prepares a set of its own, once.
+    closeSaveConnection();
+    dirty(3);
+    ASSERT_EQ(s->confirmSQLite(), SQLITE_OK);
+    dirty(4);
+    ASSERT_EQ(s->confirmSQLite(), SQLITE_OK);
+    const auto third = liveStatements(savePath());
+    for (const std::string& sql : writes) EXPECT_EQ(third.at(sql).size(), 1u) << sql;
+    EXPECT_EQ(query(savePath(), "SELECT value FROM savedata_int WHERE key = 'count_0'"),
+              (std::vector<std::string>{"400"}));
 }
 
 TEST_F(SaveData, MaxSettersOnlyRaise) {

@@ -13,12 +13,16 @@ std::vector<int> AchievementModel::getAchievementIds() {
 const AchievementEntity* AchievementModel::get(int achievements_id, int level) {
     const int key = achievements_id + level * 32;
     if (const auto it = cache.find(key); it != cache.end()) return &it->second;
+    if (isKnownMissing(key)) return nullptr;
 
     auto stmt = sqlite->prepare("SELECT * FROM achievements WHERE achievements_id = ? AND level = ? LIMIT 1");
     stmt->bind_index(stmt->nextBindIndex++, achievements_id);
     stmt->bind_index(stmt->nextBindIndex++, level);
     stmt->nextBindIndex = 1;
-    if (!stmt->exec()) return nullptr;
+    if (!stmt->exec()) {
+        rememberMissing(key);
+        return nullptr;
+    }
 
     AchievementEntity e;
     e.id = stmt->column_int("id");

@@ -13,12 +13,16 @@ std::vector<int> ArtifactModel::getArtifactIds() {
 const ArtifactEntity* ArtifactModel::get(int artifact_id, int level) {
     const int key = artifact_id + level * 32;
     if (const auto it = cache.find(key); it != cache.end()) return &it->second;
+    if (isKnownMissing(key)) return nullptr;
 
     auto stmt = sqlite->prepare("SELECT * FROM artifacts WHERE artifact_id = ? AND level = ? LIMIT 1");
     stmt->bind_index(stmt->nextBindIndex++, artifact_id);
     stmt->bind_index(stmt->nextBindIndex++, level);
     stmt->nextBindIndex = 1;
-    if (!stmt->exec()) return nullptr;
+    if (!stmt->exec()) {
+        rememberMissing(key);
+        return nullptr;
+    }
 
     ArtifactEntity e;
     e.id = stmt->column_int("id");

@@ -5,11 +5,13 @@
 
 const BulletEntity* BulletModel::get(int id) {
     if (const auto it = cache.find(id); it != cache.end()) return &it->second;
+    if (isKnownMissing(id)) return nullptr;
 
     auto stmt = sqlite->prepare("SELECT * FROM bullets WHERE id = ?");
     stmt->bind_index(stmt->nextBindIndex++, id);
     stmt->nextBindIndex = 1;
     if (!stmt->exec()) {
+        rememberMissing(id);
         engine::log("BulletEntity 読み込みエラー");
         return nullptr;
     }

@@ -7,11 +7,16 @@ EnemyGroupEntity EnemyGroupModel::get(int id) {
     if (const auto it = cache.find(id); it != cache.end()) return it->second;
 
     EnemyGroupEntity group;
+    if (isKnownMissing(id)) {
+        group.id = id;
+        return group;
+    }
     {
         auto stmt = sqlite->prepare("SELECT * FROM enemy_groups WHERE id = ? LIMIT 1");
         stmt->bind_index(stmt->nextBindIndex++, id);
         stmt->nextBindIndex = 1;
         if (!stmt->exec()) {
+            rememberMissing(id);
             engine::log("EnemyGroupEntity 読み込みエラー");
             group.id = id;
             return group;

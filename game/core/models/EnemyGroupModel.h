@@ -13,7 +13,7 @@ class EnemyGroupModel : public Model, public Singleton<EnemyGroupModel> {
 public:
     // A copy of the cached group. Groups are named by level rows, so the group must exist; for an id
     // without a row "EnemyGroupEntity 読み込みエラー" is logged and a group with that id and no slots
-    // is returned (not cached, so a later call asks again).
+    // is returned (the id is remembered as missing: logged and asked once).
     EnemyGroupEntity get(int id);
 
 private:

@@ -7,11 +7,15 @@
 
 const LevelEntity* LevelModel::get(int id) {
     if (const auto it = cache.find(id); it != cache.end()) return &it->second;
+    if (isKnownMissing(id)) return nullptr;
 
     auto stmt = sqlite->prepare("SELECT * FROM levels WHERE id = ? LIMIT 1");
     stmt->bind_index(stmt->nextBindIndex++, id);
     stmt->nextBindIndex = 1;
-    if (!stmt->exec()) return nullptr;
+    if (!stmt->exec()) {
+        rememberMissing(id);
+        return nullptr;
+    }
 
     LevelEntity e;
     e.id = stmt->column_int("id");

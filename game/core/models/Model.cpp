@@ -45,6 +45,7 @@ Model::~Model() {
 void Model::releaseMasterDatabase() {
     for (Model* model : models()) {
         model->dropCache();
+        model->missingRows.clear();
         model->sqlite.forget();
     }
     SQLiteManager::getInstance()->close(DatabasePaths::data());

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <unordered_set>
 
 class SQLite;
 
@@ -11,7 +13,11 @@ class SQLite;
 //
 // A download that brings a new data.db must not write the file under that connection: it calls
 // releaseMasterDatabase first, which closes the connection and empties every model's cache; the
-// next read opens the new file. Records handed out before are gone then, so nobody may hold one
+// next read opens the new file.
+//
+// A key without a row is remembered as missing: the table is asked once, the read-error line (where
+// the model has one) is written once, and every later call answers null without a query, until a
+// download releases the master database. Records handed out before are gone then, so nobody may hold one
 // across a download (only the splash scene downloads, while no scene that holds records runs).
 class Model {
 public:
@@ -47,6 +53,13 @@ protected:
     // Forgets every record read so far (the master database is about to change).
     virtual void dropCache() = 0;
 
+    // The keys the table was asked for and had no row for (a model's own cache key).
+    bool isKnownMissing(std::int64_t key) const { return missingRows.count(key) != 0; }
+    void rememberMissing(std::int64_t key) { missingRows.insert(key); }
+
     Connection sqlite;
     std::string languageSuffix;
+
+private:
+    std::unordered_set<std::int64_t> missingRows;
 };

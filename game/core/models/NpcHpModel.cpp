@@ -6,12 +6,14 @@
 const NpcHpEntity* NpcHpModel::get(int npc_id, int level) {
     const int key = npc_id + level * 16;
     if (const auto it = cache.find(key); it != cache.end()) return &it->second;
+    if (isKnownMissing(key)) return nullptr;
 
     auto stmt = sqlite->prepare("SELECT * FROM npc_hps WHERE npc_id = ? AND level = ? LIMIT 1");
     stmt->bind_index(stmt->nextBindIndex++, npc_id);
     stmt->bind_index(stmt->nextBindIndex++, level);
     stmt->nextBindIndex = 1;
     if (!stmt->exec()) {
+        rememberMissing(key);
         engine::log("NpcHpEntity 読み込みエラー");
         return nullptr;
     }

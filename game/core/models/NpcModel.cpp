@@ -5,11 +5,13 @@
 
 const NpcEntity* NpcModel::get(int id) {
     if (const auto it = cache.find(id); it != cache.end()) return &it->second;
+    if (isKnownMissing(id)) return nullptr;
 
     auto stmt = sqlite->prepare("SELECT * FROM Npcs WHERE id = ? LIMIT 1");
     stmt->bind_index(stmt->nextBindIndex++, id);
     stmt->nextBindIndex = 1;
     if (!stmt->exec()) {
+        rememberMissing(id);
         engine::log("NpcEntity 読み込みエラー");
         return nullptr;
     }

@@ -3,22 +3,27 @@
 #include "game/core/SQLite.h"
 #include "game/core/Util.h"
 
-std::vector<int> PlayerSkillModel::getSkillIds() {
+const std::vector<int>& PlayerSkillModel::getSkillIds() {
+    if (skillIds) return *skillIds;
     std::vector<int> ids;
     auto stmt = sqlite->prepare("SELECT skill_id FROM player_skills GROUP BY skill_id");
     while (stmt->exec()) ids.push_back(stmt->column_int("skill_id"));
-    return ids;
+    return skillIds.emplace(std::move(ids));
 }
 
 const PlayerSkillEntity* PlayerSkillModel::get(int skill_id, int level) {
     const int key = skill_id + level * 16;
     if (const auto it = cache.find(key); it != cache.end()) return &it->second;
+    if (isKnownMissing(key)) return nullptr;
 
     auto stmt = sqlite->prepare("SELECT * FROM player_skills WHERE skill_id = ? AND level = ? LIMIT 1");
     stmt->bind_index(stmt->nextBindIndex++, skill_id);
     stmt->bind_index(stmt->nextBindIndex++, level);
     stmt->nextBindIndex = 1;
-    if (!stmt->exec()) return nullptr;
+    if (!stmt->exec()) {
+        rememberMissing(key);
+        return nullptr;
+    }
 
     PlayerSkillEntity e;
     e.id = stmt->column_int("id");

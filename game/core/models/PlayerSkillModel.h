@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -13,14 +14,18 @@ class PlayerSkillModel : public Model, public Singleton<PlayerSkillModel> {
     friend class Singleton<PlayerSkillModel>;
 
 public:
-    // The distinct skill ids; queried on every call.
-    std::vector<int> getSkillIds();
+    // The distinct skill ids, read once per master database.
+    const std::vector<int>& getSkillIds();
 
     // The cached row, or null without a log line (the level after the last one).
     const PlayerSkillEntity* get(int skill_id, int level);
 
 private:
     PlayerSkillModel() = default;
-    void dropCache() override { cache.clear(); }
+    void dropCache() override {
+        cache.clear();
+        skillIds.reset();
+    }
     std::unordered_map<int, PlayerSkillEntity> cache;
+    std::optional<std::vector<int>> skillIds;  // read once per master database
 };

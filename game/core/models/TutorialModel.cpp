@@ -9,12 +9,16 @@ constexpr int kBackupHelpPage = 14;
 
 const TutorialEntity* TutorialModel::get(int id) {
     if (const auto it = cache.find(id); it != cache.end()) return &it->second;
+    if (isKnownMissing(id)) return nullptr;
 
     auto stmt = sqlite->prepare(id == kBackupHelpPage ? "SELECT * FROM help_backup_savedata WHERE id = ?"
                                                       : "SELECT * FROM tutorials WHERE id = ?");
     stmt->bind_index(stmt->nextBindIndex++, id);
     stmt->nextBindIndex = 1;
-    if (!stmt->exec()) return nullptr;
+    if (!stmt->exec()) {
+        rememberMissing(id);
+        return nullptr;
+    }
 
     TutorialEntity e;
     e.id = id;

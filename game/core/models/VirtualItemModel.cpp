@@ -8,12 +8,18 @@ int VirtualItemModel::itemTypeOf(int stored) { return stored < 0 ? 1 - stored : 
 
 VirtualItemEntity VirtualItemModel::get(int id) {
     if (const auto it = cache.find(id); it != cache.end()) return it->second;
+    if (isKnownMissing(id)) {
+        VirtualItemEntity missing;
+        missing.item_type = -1;
+        return missing;
+    }
 
     auto stmt = sqlite->prepare("SELECT * FROM virtual_items WHERE id = ?");
     stmt->bind_index(stmt->nextBindIndex++, id);
     stmt->nextBindIndex = 1;
     VirtualItemEntity e;
     if (!stmt->exec()) {
+        rememberMissing(id);
         engine::log("VirtualItemEntity 読み込みエラー");
         e.item_type = -1;
         return e;
