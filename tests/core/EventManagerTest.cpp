@@ -233,13 +233,16 @@ TEST_F(EventSubscriptionTest, ResettingDuringDispatchSkipsTheHandlerFromThatPost
 }
 
 TEST_F(EventSubscriptionTest, AHandlerWhoseCaptureOwnsASubscriptionCanBeRemoved) {
-    // Letting the removed handler go ends the subscription it holds, on the same list.
+    // Letting the removed handler go ends the subscription it holds, on the same list: the list
+    // must be whole again before that happens, and the handlers after it must stay.
     auto inner = std::make_shared<EventSubscription>(noting("inner"));
     EventSubscription outer = EventManager::subscribe<GoldUpdateEvent>([inner](const GoldUpdateEvent&) {});
+    EventSubscription third = noting("third");
+    EventSubscription fourth = noting("fourth");
     inner.reset();
     outer.reset();
     post(1);
-    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(calls, (std::vector<std::string>{"third1", "fourth1"}));
 }
 
 TEST_F(EventSubscriptionTest, OutlivingTheBusNeverTouchesALaterBus) {
