@@ -247,12 +247,22 @@ void GoldManager::sendDiamondUpdateEvent() { post(std::make_shared<DiamondUpdate
 
 void GoldManager::sendRelicUpdateEvent() { post(std::make_shared<RelicUpdateEvent>(relics)); }
 
-std::uint64_t GoldManager::redrawGoldNumber(NumberingUI* label) {
-    EventManager* bus = EventManager::getInstance();
-    if (!bus || !label) return 0;
-    return bus->setEventHandler<GoldUpdateEvent>([label](std::shared_ptr<EventBase> event) {
-        label->setNumber(Util::cppIntToSymbol(std::static_pointer_cast<GoldUpdateEvent>(event)->gold));
-    });
+namespace {
+
+auto goldLabelRedraw(NumberingUI* label) {
+    return [label](const GoldUpdateEvent& event) { label->setNumber(Util::cppIntToSymbol(event.gold)); };
+}
+
+}  // namespace
+
+EventSubscription GoldManager::redrawGoldNumber(NumberingUI* label) {
+    if (!label) return {};
+    return EventManager::subscribe<GoldUpdateEvent>(goldLabelRedraw(label));
+}
+
+EventSubscription GoldManager::redrawGoldNumber(NumberingUI* label, EventSlot& slot) {
+    if (!label) return {};
+    return EventManager::subscribe<GoldUpdateEvent>(slot, goldLabelRedraw(label));
 }
 
 // ---- the video-gold effect ----

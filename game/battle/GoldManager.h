@@ -13,6 +13,7 @@
 #include "engine/base/Types.h"
 #include "game/battle/Gold.h"
 #include "game/battle/Manager.h"
+#include "game/core/EventSubscription.h"
 #include "game/core/TimeManager.h"
 
 namespace engine {
@@ -56,8 +57,10 @@ public:
     void sendGoldUpdateEvent();
     void sendDiamondUpdateEvent();
     void sendRelicUpdateEvent();
-    // Keeps the label showing the shown gold; returns the handler id to remove it with.
-    std::uint64_t redrawGoldNumber(NumberingUI* label);
+    // Keeps the label showing the shown gold while the returned subscription lives.
+    [[nodiscard]] EventSubscription redrawGoldNumber(NumberingUI* label);
+    // The same through a class-wide slot, replacing the label handler the slot held.
+    [[nodiscard]] EventSubscription redrawGoldNumber(NumberingUI* label, EventSlot& slot);
 
     const BigInt& getShownGold() const { return shownGold; }
     const BigInt& getTrueGold() const { return trueGold; }

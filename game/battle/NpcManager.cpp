@@ -30,20 +30,11 @@ void post(const std::shared_ptr<Npc>& npc) {
 
 }  // namespace
 
-NpcManager::NpcManager() {
-    if (EventManager* events = EventManager::getInstance()) {
-        statusHandlerBus = events;
-        statusHandlerId = events->setEventHandler<NpcStatusUpdateEvent>(
-            [this](std::shared_ptr<EventBase>) { updateLivingBaseDps(); });
-    }
-}
+NpcManager::NpcManager()
+    : statusUpdates(
+          EventManager::subscribe<NpcStatusUpdateEvent>([this](const NpcStatusUpdateEvent&) { updateLivingBaseDps(); })) {}
 
-NpcManager::~NpcManager() {
-    // Only on the bus that holds the handler: a newer bus may hand out the same id to someone else.
-    if (statusHandlerId != 0 && EventManager::getInstance() == statusHandlerBus)
-        statusHandlerBus->removeEventHandler<NpcStatusUpdateEvent>(statusHandlerId);
-    statusHandlerId = 0;
-}
+NpcManager::~NpcManager() = default;
 
 void NpcManager::run() {
     try {

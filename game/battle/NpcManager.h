@@ -7,9 +7,9 @@
 #include <boost/multiprecision/cpp_int.hpp>
 
 #include "game/battle/Manager.h"
+#include "game/core/EventSubscription.h"
 
 class CharacterBase;
-class EventManager;
 class Npc;
 
 // The battle manager of the heroes: spawns every hired hero when the battle starts and the next one
@@ -77,6 +77,5 @@ private:
     int lastNpcId = 0;
     BigInt livingBaseDps = 0;
     int longestReviveWait = 0;
-    std::uint64_t statusHandlerId = 0;
-    EventManager* statusHandlerBus = nullptr;  // the bus the handler was registered with
+    EventSubscription statusUpdates;
 };

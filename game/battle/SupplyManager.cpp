@@ -53,15 +53,11 @@ void runOnBattleLayer(std::function<void()> function) {
 
 }  // namespace
 
-SupplyManager::SupplyManager() {
-    if (EventManager* events = EventManager::getInstance())
-        missionClearHandlerId =
-            events->setEventHandler<MissionClearEvent>([this](std::shared_ptr<EventBase>) { onMissionClear(); });
-}
+SupplyManager::SupplyManager()
+    : missionClears(EventManager::subscribe<MissionClearEvent>([this](const MissionClearEvent&) { onMissionClear(); })) {}
 
 SupplyManager::~SupplyManager() {
-    if (EventManager* events = EventManager::getInstance())
-        events->removeEventHandler<MissionClearEvent>(missionClearHandlerId);
+    missionClears.reset();
     engine::releaseAndClear(offer);
 }
 

@@ -7,6 +7,7 @@
 #include <boost/multiprecision/cpp_int.hpp>
 
 #include "game/battle/Manager.h"
+#include "game/core/EventSubscription.h"
 
 class CustomDialog;
 
@@ -71,5 +72,5 @@ private:
     int supplyState = STATE_IDLE;
     float timer = 0.0f;
     CustomDialog* offer = nullptr;  // retained while it is set
-    std::uint64_t missionClearHandlerId = 0;
+    EventSubscription missionClears;  // last: it goes first
 };

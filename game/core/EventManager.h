@@ -6,14 +6,19 @@
 #include <map>
 #include <memory>
 #include <typeindex>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "game/core/EventBase.h"
+#include "game/core/EventSubscription.h"
 #include "game/core/events/Events.h"
 
 // The event bus. A handler is registered for one exact event class and is called synchronously, in
 // registration order, on the poster's thread (the game thread). There is no queue and no filtering
 // beyond the event's class: an event of a derived class does not reach the handlers of its base.
+// The game subscribes through subscribe(), whose subscription removes its handler when it goes; the
+// id form beneath it is the bus's own.
 class EventManager {
 public:
     using Handler = std::function<void(std::shared_ptr<EventBase>)>;
@@ -48,13 +53,45 @@ public:
         removeHandler(std::type_index(typeid(T)), id);
     }
 
+    // Subscribes a handler taking the event class T itself to the bus of the moment; the handler
+    // stays registered as long as the returned subscription lives. Without a bus the subscription
+    // is empty and the handler is never called.
+    template <std::derived_from<EventBase> T, std::invocable<const T&> Fn>
+    [[nodiscard]] static EventSubscription subscribe(Fn handler) {
+        if (!instance) return {};
+        const std::type_index type(typeid(T));
+        const std::uint64_t id = instance->addHandler(type, [handler = std::move(handler)](std::shared_ptr<EventBase> event) {
+            // Handlers are looked up by the event's exact class, so this one is always a T.
+            handler(static_cast<const T&>(*event));
+        });
+        return EventSubscription(instance, type, id);
+    }
+
+    // The replacing form, for a class-wide slot: removes the slot's previous handler, subscribes
+    // this one in its place and hands its subscription to the caller.
+    template <std::derived_from<EventBase> T, std::invocable<const T&> Fn>
+    [[nodiscard]] static EventSubscription subscribe(EventSlot& slot, Fn handler) {
+        slot.reset();
+        EventSubscription subscription = subscribe<T>(std::move(handler));
+        slot.bus = subscription.bus;
+        slot.type = subscription.type;
+        slot.handlerId = subscription.handlerId;
+        return subscription;
+    }
+
     // Calls the handlers of the event's exact runtime class, over the list as it stood when the post
     // began: a handler removed meanwhile is skipped, one added meanwhile waits for the next post.
     // A handler's exception passes through to the poster.
     void sendEvent(std::shared_ptr<EventBase> event);
 
 private:
+    friend class EventSubscription;
+    friend class EventSlot;
+
     std::uint64_t addHandler(std::type_index type, const Handler& handler);
+    // Removal and look-up through a bus that may be gone: nothing happens, or false, when it is.
+    static void removeFrom(const std::weak_ptr<EventManager>& bus, std::type_index type, std::uint64_t id);
+    static bool registeredOn(const std::weak_ptr<EventManager>& bus, std::type_index type, std::uint64_t id);
     void removeHandler(std::type_index type, std::uint64_t id);
     bool isRegistered(std::type_index type, std::uint64_t id) const;
 

@@ -25,8 +25,8 @@
 #include "game/widgets/NumberingUI.h"
 #include "game/widgets/ScrollViewInner.h"
 
-std::array<std::uint64_t, ArmsMenuLayer::UPDATE_EVENT_SLOTS> ArmsMenuLayer::updateEventId{};
-std::uint64_t ArmsMenuLayer::dmgEventId = 0;
+std::array<EventSlot, ArmsMenuLayer::UPDATE_EVENT_SLOTS> ArmsMenuLayer::updateEventId{};
+EventSlot ArmsMenuLayer::dmgEventId;
 
 namespace {
 
@@ -66,26 +66,12 @@ ArmsMenuLayer* ArmsMenuLayer::create(PlayerArtifact* artifacts) {
     return menu->setting(artifacts) ? menu : nullptr;
 }
 
-ArmsMenuLayer::~ArmsMenuLayer() {
-    // The handlers draw into this menu's label and buttons: they go with it, unless a newer menu of
-    // the class has already put its own in their slots.
-    for (std::size_t i = 0; i < UPDATE_EVENT_SLOTS; ++i) {
-        if (ownEventIds[i] != 0 && updateEventId[i] == ownEventIds[i]) removeRelicHandler(i);
-    }
-}
-
-void ArmsMenuLayer::setRelicHandler(std::size_t index, std::uint64_t id) {
-    updateEventId[index] = id;
-    ownEventIds[index] = id;
-}
+// The handlers draw into this menu's label and buttons: they go with it.
+ArmsMenuLayer::~ArmsMenuLayer() = default;
 
 void ArmsMenuLayer::removeRelicHandler(std::size_t index) {
-    if (updateEventId[index] != 0) {
-        if (EventManager* bus = EventManager::getInstance())
-            bus->removeEventHandler<RelicUpdateEvent>(updateEventId[index]);
-    }
-    updateEventId[index] = 0;
-    ownEventIds[index] = 0;
+    updateEventId[index].reset();
+    relicUpdates[index].reset();
 }
 
 bool ArmsMenuLayer::setting(PlayerArtifact* store) {
@@ -109,11 +95,10 @@ bool ArmsMenuLayer::setting(PlayerArtifact* store) {
     relicLabel->setPosition(519, kHeaderLabelY);
     relicLabel->setNumber(SaveDataManager::getInstance()->getRelicCount().str());
     addChild(relicLabel);
-    if (EventManager* bus = EventManager::getInstance()) {
-        removeRelicHandler(0);
-        setRelicHandler(0, bus->setEventHandler<RelicUpdateEvent>([relicLabel](std::shared_ptr<EventBase> event) {
-            relicLabel->setNumber(std::static_pointer_cast<RelicUpdateEvent>(event)->relic.str());
-        }));
+    if (EventManager::getInstance() != nullptr) {
+        relicUpdates[0] = EventManager::subscribe<RelicUpdateEvent>(updateEventId[0], [relicLabel](const RelicUpdateEvent& event) {
+            relicLabel->setNumber(event.relic.str());
+        });
     }
 
     loadArtifactItems();
@@ -223,11 +208,10 @@ void ArmsMenuLayer::addUpdateEventToButton(std::size_t index, engine::ui::Button
     Util::setButtonEnabled(button, isBuyableByRelic(price));
     if (index >= UPDATE_EVENT_SLOTS) return;
     removeRelicHandler(index);
-    EventManager* bus = EventManager::getInstance();
-    if (bus == nullptr) return;
-    setRelicHandler(index, bus->setEventHandler<RelicUpdateEvent>([this, button, price](std::shared_ptr<EventBase>) {
+    if (EventManager::getInstance() == nullptr) return;
+    relicUpdates[index] = EventManager::subscribe<RelicUpdateEvent>(updateEventId[index], [this, button, price](const RelicUpdateEvent&) {
         Util::setButtonEnabled(button, isBuyableByRelic(price));
-    }));
+    });
 }
 
 void ArmsMenuLayer::drawArtifact(const BigInt& price, engine::ui::Button* button) {

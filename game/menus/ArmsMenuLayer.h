@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "game/core/EventSubscription.h"
 #include "game/menus/MenuLayer.h"
 
 class ArtifactEntity;
@@ -41,17 +42,17 @@ public:
     // Rebuilds the list; keep holds the scroll position, otherwise the list starts at its top.
     void updateList(bool keep);
 
-    static std::array<std::uint64_t, UPDATE_EVENT_SLOTS> updateEventId;
-    static std::uint64_t dmgEventId;
+    static std::array<EventSlot, UPDATE_EVENT_SLOTS> updateEventId;
+    static EventSlot dmgEventId;
 
 private:
     // The draw button's action: pays, picks an unowned artifact with the saved seed, registers it,
     // rebuilds the list and shows the reveal animation.
     void drawArtifact(const BigInt& price, engine::ui::Button* button);
-    void setRelicHandler(std::size_t index, std::uint64_t id);
     void removeRelicHandler(std::size_t index);
 
     PlayerArtifact* artifacts = nullptr;  // the process-wide store; not owned
-    // The ids this menu registered, so that it removes only its own handlers when it goes.
-    std::array<std::uint64_t, UPDATE_EVENT_SLOTS> ownEventIds{};
+    // The handlers this menu registered: they go with it, unless a newer menu of the class has
+    // already put its own in their slots.
+    std::array<EventSubscription, UPDATE_EVENT_SLOTS> relicUpdates;
 };

@@ -39,9 +39,9 @@
 
 using Touch = engine::ui::Widget::TouchEventType;
 
-std::uint64_t MainMenuLayer::onoffEventId = 0;
-std::uint64_t MainMenuLayer::prestigeEventId = 0;
-std::uint64_t MainMenuLayer::virtualItemEventId = 0;
+EventSlot MainMenuLayer::onoffEventId;
+EventSlot MainMenuLayer::prestigeEventId;
+EventSlot MainMenuLayer::virtualItemEventId;
 
 namespace {
 // How far below its place a menu starts and ends its slide.
@@ -62,14 +62,8 @@ MainMenuLayer* MainMenuLayer::create(std::weak_ptr<World> world) {
 MainMenuLayer* MainMenuLayer::create() { return engine::createAndInit<MainMenuLayer>(); }
 
 MainMenuLayer::~MainMenuLayer() {
-    // The handlers call into this bar: they go with it unless a newer bar has already replaced them.
-    for (std::size_t i = 0; i < registrationCount; ++i) {
-        const Registration& registration = registrations[i];
-        if (*registration.slot == registration.id) {
-            registration.remove(registration.id);
-            *registration.slot = 0;
-        }
-    }
+    // The handlers call into this bar: they go first.
+    subscriptions.clear();
     world.reset();
     menus.clear();
 }
@@ -77,15 +71,9 @@ MainMenuLayer::~MainMenuLayer() {
 bool MainMenuLayer::init() { return engine::Layer::init(); }
 
 template <typename T, typename Fn>
-void MainMenuLayer::registerHandler(std::uint64_t& slot, Fn handler) {
-    EventManager* bus = EventManager::getInstance();
-    if (bus == nullptr) return;
-    if (slot != 0) bus->removeEventHandler<T>(slot);
-    slot = bus->setEventHandler<T>(std::move(handler));
-    registrations[registrationCount++] = {&slot, slot, [](std::uint64_t id) {
-                                              if (EventManager* current = EventManager::getInstance())
-                                                  current->removeEventHandler<T>(id);
-                                          }};
+void MainMenuLayer::registerHandler(EventSlot& slot, Fn handler) {
+    if (EventManager::getInstance() == nullptr) return;
+    subscriptions.push_back(EventManager::subscribe<T>(slot, std::move(handler)));
 }
 
 bool MainMenuLayer::setting(std::weak_ptr<World> world_) {
@@ -191,18 +179,16 @@ bool MainMenuLayer::setting(std::weak_ptr<World> world_) {
     touchGuard->onTouchEnded = [](engine::Touch*, engine::Event*) {};
     engine::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(touchGuard, this);
 
-    registerHandler<UIOnOffEvent>(onoffEventId, [this](std::shared_ptr<EventBase> event) {
-        auto* onOff = dynamic_cast<UIOnOffEvent*>(event.get());
-        if (onOff == nullptr) return;
-        if (onOff->isOn) {
+    registerHandler<UIOnOffEvent>(onoffEventId, [this](const UIOnOffEvent& onOff) {
+        if (onOff.isOn) {
             if (currentMenu != NONE) open(currentMenu, true);
         } else {
             closeAll(true);
         }
     });
-    registerHandler<PrestigeStartEvent>(prestigeEventId, [this](std::shared_ptr<EventBase>) { closeAll(false); });
+    registerHandler<PrestigeStartEvent>(prestigeEventId, [this](const PrestigeStartEvent&) { closeAll(false); });
     registerHandler<VirtualItemPurchaseFinishEvent>(virtualItemEventId,
-                                                    [this](std::shared_ptr<EventBase>) { closeAll(false); });
+                                                    [this](const VirtualItemPurchaseFinishEvent&) { closeAll(false); });
 
     scheduleUpdate();
 

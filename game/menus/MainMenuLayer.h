@@ -5,8 +5,10 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/scene/Layer.h"
+#include "game/core/EventSubscription.h"
 
 namespace engine {
 class EventListenerTouchOneByOne;
@@ -29,10 +31,10 @@ class MainMenuLayer : public engine::Layer {
 public:
     enum Menu : int { PLAYER = 0, HERO = 1, ARTIFACT = 2, SHOP = 3, DATABASE = 4, NONE = 5 };
 
-    // Handler ids of the bar's event handlers (0 = none); a new bar replaces the handlers they hold.
-    static std::uint64_t onoffEventId;
-    static std::uint64_t prestigeEventId;
-    static std::uint64_t virtualItemEventId;
+    // The slots of the bar's event handlers; a new bar replaces the handlers they hold.
+    static EventSlot onoffEventId;
+    static EventSlot prestigeEventId;
+    static EventSlot virtualItemEventId;
 
     // The bar and its four menus over the world; null when the layer cannot be built.
     static MainMenuLayer* create(std::weak_ptr<World> world);
@@ -68,9 +70,9 @@ public:
 
 private:
     void openDatabase();
-    // Replaces the handler of class T whose id the slot holds with one calling the function.
+    // Replaces the slot's handler of class T with one calling the function, held by the bar.
     template <typename T, typename Fn>
-    void registerHandler(std::uint64_t& slot, Fn handler);
+    void registerHandler(EventSlot& slot, Fn handler);
 
     engine::Sprite* playerBadge = nullptr;
     engine::Sprite* heroBadge = nullptr;
@@ -85,12 +87,6 @@ private:
     std::int32_t frameCounter = 0;
     std::array<engine::ui::Button*, 5> buttons{};
     engine::EventListenerTouchOneByOne* touchGuard = nullptr;
-    // The handlers this bar registered, removed with it while the class-wide ids still hold them.
-    struct Registration {
-        std::uint64_t* slot;
-        std::uint64_t id;
-        void (*remove)(std::uint64_t);
-    };
-    std::array<Registration, 3> registrations{};
-    std::size_t registrationCount = 0;
+    // The handlers this bar registered (while the slots still hold them).
+    std::vector<EventSubscription> subscriptions;
 };

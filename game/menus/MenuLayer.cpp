@@ -49,13 +49,7 @@ engine::ui::Button* skipButton(engine::Node* row, const std::string& name) {
 
 }  // namespace
 
-MenuLayer::~MenuLayer() {
-    // The header's handler draws into this menu's label: it goes with the menu, unless the menu's
-    // class has already replaced it by a newer one.
-    if (dmgHandlerSlot != nullptr && *dmgHandlerSlot == dmgHandlerId) {
-        if (EventManager* bus = EventManager::getInstance()) bus->removeEventHandler<PlayerDmgEvent>(dmgHandlerId);
-    }
-}
+MenuLayer::~MenuLayer() = default;
 
 bool MenuLayer::init() {
     if (!engine::Layer::init()) return false;
@@ -260,7 +254,7 @@ void MenuLayer::closeSkipLayer_base(engine::Node* row, const engine::Vec2& posit
         engine::Sequence::create(engine::MoveTo::create(duration * 2, position), engine::Hide::create()));
 }
 
-void MenuLayer::createHeaderAndDmgLabel(const std::string& headerFrame, std::uint64_t& dmgEventId,
+void MenuLayer::createHeaderAndDmgLabel(const std::string& headerFrame, EventSlot& dmgSlot,
                                         NumberingUI* extraLabel) {
     if (engine::Sprite* header = Util::createSpriteWithFrame(Plist::PARTS, headerFrame)) {
         header->setAnchorPoint(engine::Vec2(0, 0.5f));
@@ -279,14 +273,10 @@ void MenuLayer::createHeaderAndDmgLabel(const std::string& headerFrame, std::uin
     label->setPosition(347, kHeaderY + 1);
     addChild(label);
 
-    EventManager* bus = EventManager::getInstance();
-    if (bus == nullptr) return;
-    if (dmgEventId != 0) bus->removeEventHandler<PlayerDmgEvent>(dmgEventId);
-    dmgEventId = bus->setEventHandler<PlayerDmgEvent>([label, extraLabel](std::shared_ptr<EventBase> event) {
-        const std::string text = Util::cppIntToSymbol(std::static_pointer_cast<PlayerDmgEvent>(event)->dmg);
+    if (EventManager::getInstance() == nullptr) return;
+    dmgUpdates = EventManager::subscribe<PlayerDmgEvent>(dmgSlot, [label, extraLabel](const PlayerDmgEvent& event) {
+        const std::string text = Util::cppIntToSymbol(event.dmg);
         label->setNumber(text);
         if (extraLabel != nullptr) extraLabel->setNumber(text);
     });
-    dmgHandlerSlot = &dmgEventId;
-    dmgHandlerId = dmgEventId;
 }

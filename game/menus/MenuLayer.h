@@ -9,6 +9,7 @@
 #include "engine/base/Types.h"
 #include "engine/scene/Layer.h"
 #include "engine/ui/Widget.h"
+#include "game/core/EventSubscription.h"
 
 enum class Plist : int;
 namespace engine {
@@ -76,10 +77,10 @@ public:
     void judgeCancelSkipLayer(engine::ui::Button* button, engine::ui::Widget::TouchEventType type, int tag);
     // Slides the two skip buttons back to the position and hides them.
     void closeSkipLayer_base(engine::Node* row, const engine::Vec2& position, const std::string& base, float duration);
-    // The header with the player's tap damage; dmgEventId is the calling menu's class-wide handler
-    // id (a static field: the menu keeps its address to remove the handler when the menu goes): the
-    // handler it holds is replaced. extraLabel (may be null) shows the damage too.
-    void createHeaderAndDmgLabel(const std::string& headerFrame, std::uint64_t& dmgEventId, NumberingUI* extraLabel);
+    // The header with the player's tap damage; dmgSlot is the calling menu's class-wide slot (a
+    // static field): the handler it holds is replaced, and this menu's goes with the menu.
+    // extraLabel (may be null) shows the damage too.
+    void createHeaderAndDmgLabel(const std::string& headerFrame, EventSlot& dmgSlot, NumberingUI* extraLabel);
 
     void setOwner(MainMenuLayer* bar) { owner = bar; }
     MainMenuLayer* getOwner() const { return owner; }
@@ -96,7 +97,5 @@ protected:
     std::weak_ptr<GoldManager> goldManager;
 
 private:
-    // The damage header's handler, removed with the menu while it is still the one the id holds.
-    std::uint64_t* dmgHandlerSlot = nullptr;
-    std::uint64_t dmgHandlerId = 0;
+    EventSubscription dmgUpdates;  // the damage header's handler
 };

@@ -36,12 +36,12 @@
 #include "game/widgets/NumberingUI.h"
 #include "game/widgets/ScrollViewInner.h"
 
-std::array<std::uint64_t, NpcMenuLayer::MAX_NPC_ID + 1> NpcMenuLayer::goldUpdateEventId{};
-std::array<std::uint64_t, NpcMenuLayer::MAX_NPC_ID> NpcMenuLayer::diamondUpdateEventId{};
-std::array<std::uint64_t, NpcMenuLayer::MAX_NPC_ID> NpcMenuLayer::nameUpdateEventId{};
-std::array<std::uint64_t, NpcMenuLayer::MAX_NPC_ID> NpcMenuLayer::dieEventId{};
-std::array<std::uint64_t, NpcMenuLayer::MAX_NPC_ID> NpcMenuLayer::spawnEventId{};
-std::uint64_t NpcMenuLayer::updateEventId = 0;
+std::array<EventSlot, NpcMenuLayer::MAX_NPC_ID + 1> NpcMenuLayer::goldUpdateEventId{};
+std::array<EventSlot, NpcMenuLayer::MAX_NPC_ID> NpcMenuLayer::diamondUpdateEventId{};
+std::array<EventSlot, NpcMenuLayer::MAX_NPC_ID> NpcMenuLayer::nameUpdateEventId{};
+std::array<EventSlot, NpcMenuLayer::MAX_NPC_ID> NpcMenuLayer::dieEventId{};
+std::array<EventSlot, NpcMenuLayer::MAX_NPC_ID> NpcMenuLayer::spawnEventId{};
+EventSlot NpcMenuLayer::updateEventId;
 
 namespace {
 
@@ -99,14 +99,8 @@ NpcMenuLayer::NpcMenuLayer() {
 }
 
 NpcMenuLayer::~NpcMenuLayer() {
-    // The handlers draw into this menu's rows: they go with it. When the bus has gone already (the
-    // game scene ended), the ids are only forgotten, so that the next scene's menu does not remove
-    // a handler of the new bus that happens to get the same id.
-    EventManager* bus = EventManager::getInstance();
-    for (const Registration& registration : registrations) {
-        if (bus != nullptr && bus == registrationBus) registration.remove(bus, registration.id);
-        if (registration.slot != nullptr && *registration.slot == registration.id) *registration.slot = 0;
-    }
+    // The handlers draw into this menu's rows: they go with it.
+    subscriptions.clear();
     engine::releaseAndClear(reviveDialog);
 }
 
@@ -145,21 +139,12 @@ bool NpcMenuLayer::setting(std::weak_ptr<NpcManager> heroManager) {
     if (NumberingUI* goldLabel = headerNumber(this, "uiHalfWindowHeaderNumber", 519)) {
         if (const std::shared_ptr<GoldManager> gold = goldManager.lock()) {
             goldLabel->setNumber(Util::cppIntToSymbol(gold->getShownGold()));
-            EventManager* bus = EventManager::getInstance();
-            if (bus != nullptr) {
-                if (goldUpdateEventId[0] != 0) {
-                    bus->removeEventHandler<GoldUpdateEvent>(goldUpdateEventId[0]);
-                    forgetRegistration(&goldUpdateEventId[0]);
-                }
-                goldUpdateEventId[0] = gold->redrawGoldNumber(goldLabel);
-                keep([](EventManager* b, std::uint64_t i) { b->removeEventHandler<GoldUpdateEvent>(i); },
-                     goldUpdateEventId[0], &goldUpdateEventId[0]);
-            }
+            if (EventManager::getInstance() != nullptr) keep(gold->redrawGoldNumber(goldLabel, goldUpdateEventId[0]));
         }
     }
 
-    listen<NpcStatusUpdateEvent>(&updateEventId, [this](std::shared_ptr<EventBase> event) {
-        if (std::shared_ptr<Npc> hero = std::static_pointer_cast<NpcStatusUpdateEvent>(event)->npc.lock())
+    listen<NpcStatusUpdateEvent>(&updateEventId, [this](const NpcStatusUpdateEvent& event) {
+        if (std::shared_ptr<Npc> hero = event.npc.lock())
             onUpdateStatus(hero);
     });
 
@@ -224,7 +209,7 @@ void NpcMenuLayer::buildHeroRow(engine::Node* row, const std::shared_ptr<Npc>& h
 void NpcMenuLayer::registerRedrawHandlers(engine::Node* row, const std::weak_ptr<Npc>& hero) {
     // The DPS gain on the level buttons depends on the passive skills of all living heroes, so every
     // hero's death, revival or level changes it.
-    auto redraw = [this, row, hero](std::shared_ptr<EventBase>) {
+    auto redraw = [this, row, hero](const auto& /*died, spawned or levelled up*/) {
         if (std::shared_ptr<Npc> alive = hero.lock()) redrawLevelButtonNumber(row, alive);
     };
     listen<NpcDieEvent>(nullptr, redraw);
@@ -296,8 +281,8 @@ void NpcMenuLayer::setNpcInfo(engine::Node* row, int id) {
                                                          SaveDataManager::READ_CACHED_NO_DEFAULT);
     };
     name->setString(read());
-    listen<PlayerNameUpdateEvent>(&nameUpdateEventId[index(id)], [name, id, read](std::shared_ptr<EventBase> event) {
-        if (std::static_pointer_cast<PlayerNameUpdateEvent>(event)->npcId == id) name->setString(read());
+    listen<PlayerNameUpdateEvent>(&nameUpdateEventId[index(id)], [name, id, read](const PlayerNameUpdateEvent& event) {
+        if (event.npcId == id) name->setString(read());
     });
 }
 
@@ -366,16 +351,9 @@ void NpcMenuLayer::updateWithAliveness(engine::Node* row, const std::shared_ptr<
 
 // ---- handler bookkeeping ----
 
-void NpcMenuLayer::keep(void (*remove)(EventManager*, std::uint64_t), std::uint64_t id, std::uint64_t* slot) {
-    EventManager* bus = EventManager::getInstance();
-    if (bus != registrationBus) {
-        // Handlers of an earlier bus went with it.
-        registrations.clear();
-        registrationBus = bus;
-    }
-    registrations.push_back({remove, id, slot});
-}
-
-void NpcMenuLayer::forgetRegistration(std::uint64_t* slot) {
-    std::erase_if(registrations, [slot](const Registration& r) { return r.slot == slot && r.id == *slot; });
+void NpcMenuLayer::keep(EventSubscription subscription) {
+    // Replaced ones are swept out only when the list would grow, so building the rows stays linear.
+    if (subscriptions.size() == subscriptions.capacity())
+        std::erase_if(subscriptions, [](const EventSubscription& kept) { return !kept; });
+    subscriptions.push_back(std::move(subscription));
 }

@@ -49,16 +49,16 @@ public:
     static constexpr int LONG_PRESS_TAG = 1;
     static constexpr const char* ROW_FILE = "lumaform/npc_menu_item_layer.csb";
 
-    // Class-wide handler ids (0: none). Each registration replaces the one its slot holds, so a
-    // menu built again never leaves a second copy behind. Gold: slot 0 the header's gold label,
+    // Class-wide handler slots. Each registration replaces the one its slot holds, so a menu built
+    // again never leaves a second copy behind. Gold: slot 0 the header's gold label,
     // slot id the row of hero id (before the hero is hired: its hire button). The others: slot
     // id - 1.
-    static std::array<std::uint64_t, MAX_NPC_ID + 1> goldUpdateEventId;
-    static std::array<std::uint64_t, MAX_NPC_ID> diamondUpdateEventId;
-    static std::array<std::uint64_t, MAX_NPC_ID> nameUpdateEventId;
-    static std::array<std::uint64_t, MAX_NPC_ID> dieEventId;
-    static std::array<std::uint64_t, MAX_NPC_ID> spawnEventId;
-    static std::uint64_t updateEventId;
+    static std::array<EventSlot, MAX_NPC_ID + 1> goldUpdateEventId;
+    static std::array<EventSlot, MAX_NPC_ID> diamondUpdateEventId;
+    static std::array<EventSlot, MAX_NPC_ID> nameUpdateEventId;
+    static std::array<EventSlot, MAX_NPC_ID> dieEventId;
+    static std::array<EventSlot, MAX_NPC_ID> spawnEventId;
+    static EventSlot updateEventId;
 
     // Null when the menu cannot be built (the hero manager has gone).
     static NpcMenuLayer* create(std::weak_ptr<NpcManager> heroManager);
@@ -154,22 +154,16 @@ protected:
 private:
     using PriceTable = std::array<BigInt, MAX_NPC_ID>;
 
-    struct Registration {
-        void (*remove)(EventManager*, std::uint64_t) = nullptr;
-        std::uint64_t id = 0;
-        std::uint64_t* slot = nullptr;  // the class-wide slot holding it, null for none
-    };
-
     static bool supported(int id) { return id >= 1 && id <= MAX_NPC_ID; }
     static std::size_t index(int id) { return static_cast<std::size_t>(id - 1); }
     PriceTable& prices(NpcMenuSkipType kind, int count);
 
-    // Registers the handler and keeps the id in the slot (replacing the handler the slot held) or,
-    // with no slot, only in this menu's own list. Every handler of the menu goes with the menu.
-    template <typename Event>
-    void listen(std::uint64_t* slot, std::function<void(std::shared_ptr<EventBase>)> handler);
-    void keep(void (*remove)(EventManager*, std::uint64_t), std::uint64_t id, std::uint64_t* slot);
-    void forgetRegistration(std::uint64_t* slot);
+    // Subscribes the handler through the slot (replacing the handler the slot held) or, with no
+    // slot, on its own. Every handler of the menu goes with the menu.
+    template <typename Event, typename Fn>
+    void listen(EventSlot* slot, Fn handler);
+    // Keeps a subscription of the menu, letting go of those already replaced or ended.
+    void keep(EventSubscription subscription);
 
     // Rows of hero ids beyond MAX_NPC_ID are not built.
     engine::Node* createRow();
@@ -215,19 +209,12 @@ private:
     PriceTable hpPrice1{}, hpPrice10{}, hpPrice100{};
     int longPressTag = LONG_PRESS_TAG;
 
-    std::vector<Registration> registrations;
-    EventManager* registrationBus = nullptr;  // the bus the handlers were registered with
+    std::vector<EventSubscription> subscriptions;
 };
 
-template <typename Event>
-void NpcMenuLayer::listen(std::uint64_t* slot, std::function<void(std::shared_ptr<EventBase>)> handler) {
-    EventManager* bus = EventManager::getInstance();
-    if (bus == nullptr) return;
-    if (slot != nullptr && *slot != 0) {
-        bus->removeEventHandler<Event>(*slot);
-        forgetRegistration(slot);
-    }
-    const std::uint64_t id = bus->setEventHandler<Event>(std::move(handler));
-    if (slot != nullptr) *slot = id;
-    keep([](EventManager* b, std::uint64_t i) { b->removeEventHandler<Event>(i); }, id, slot);
+template <typename Event, typename Fn>
+void NpcMenuLayer::listen(EventSlot* slot, Fn handler) {
+    if (EventManager::getInstance() == nullptr) return;
+    keep(slot != nullptr ? EventManager::subscribe<Event>(*slot, std::move(handler))
+                         : EventManager::subscribe<Event>(std::move(handler)));
 }

@@ -111,7 +111,7 @@ void NpcMenuLayer::setGoldEventForGetButton(engine::ui::Button* hireButton, int 
     if (!supported(id)) return;
     listen<GoldUpdateEvent>(
         &goldUpdateEventId[static_cast<std::size_t>(id)],
-        [this, hireButton, id](std::shared_ptr<EventBase>) { updateButtonByGoldForGetButton(hireButton, id); });
+        [this, hireButton, id](const GoldUpdateEvent&) { updateButtonByGoldForGetButton(hireButton, id); });
 }
 
 void NpcMenuLayer::onHireTouch(engine::ui::Button* hireButton, int nextId, engine::Node* row, Touch type) {

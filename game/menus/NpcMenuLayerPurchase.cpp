@@ -238,7 +238,7 @@ void NpcMenuLayer::updateButtonByGold(engine::Node* row, int id) {
 void NpcMenuLayer::setGoldEvent(engine::Node* row, int id) {
     if (!supported(id)) return;
     listen<GoldUpdateEvent>(&goldUpdateEventId[static_cast<std::size_t>(id)],
-                            [this, row, id](std::shared_ptr<EventBase>) { updateButtonByGold(row, id); });
+                            [this, row, id](const GoldUpdateEvent&) { updateButtonByGold(row, id); });
 }
 
 // ---- purchases ----

@@ -83,11 +83,11 @@ void NpcMenuLayer::createReviveControls(engine::Node* row, const std::shared_ptr
     }
 
     if (!supported(id)) return;
-    listen<NpcDieEvent>(&dieEventId[index(id)], [this, row, weakHero](std::shared_ptr<EventBase> event) {
-        onDie(row, weakHero, std::static_pointer_cast<NpcDieEvent>(event)->npc);
+    listen<NpcDieEvent>(&dieEventId[index(id)], [this, row, weakHero](const NpcDieEvent& event) {
+        onDie(row, weakHero, event.npc);
     });
-    listen<NpcSpawnEvent>(&spawnEventId[index(id)], [this, row, weakHero](std::shared_ptr<EventBase> event) {
-        onSpawn(row, weakHero, std::static_pointer_cast<NpcSpawnEvent>(event)->npc);
+    listen<NpcSpawnEvent>(&spawnEventId[index(id)], [this, row, weakHero](const NpcSpawnEvent& event) {
+        onSpawn(row, weakHero, event.npc);
     });
 }
 
@@ -131,7 +131,7 @@ void NpcMenuLayer::updateButtonByDiamond(engine::Node* row, int /*id*/) {
 void NpcMenuLayer::setDiamondEvent(engine::Node* row, int id) {
     if (!supported(id)) return;
     listen<DiamondUpdateEvent>(&diamondUpdateEventId[index(id)],
-                               [this, row, id](std::shared_ptr<EventBase>) { updateButtonByDiamond(row, id); });
+                               [this, row, id](const DiamondUpdateEvent&) { updateButtonByDiamond(row, id); });
 }
 
 void NpcMenuLayer::onDie(engine::Node* row, const std::weak_ptr<Npc>& rowHero, const std::weak_ptr<Npc>& eventHero) {

@@ -22,7 +22,7 @@
 #include "game/widgets/MyScrollView.h"
 #include "game/widgets/NumberingUI.h"
 
-std::uint64_t NpcSkillInfoLayer::nameUpdateEventId = 0;
+EventSlot NpcSkillInfoLayer::nameUpdateEventId;
 
 namespace {
 
@@ -54,14 +54,8 @@ NpcSkillInfoLayer* NpcSkillInfoLayer::create(std::weak_ptr<Npc> npc) {
     return popup;
 }
 
-NpcSkillInfoLayer::~NpcSkillInfoLayer() {
-    // The name handler draws into this popup: it goes with it, unless a newer popup replaced it.
-    if (ownNameHandler != 0 && nameUpdateEventId == ownNameHandler) {
-        if (EventManager* bus = EventManager::getInstance())
-            bus->removeEventHandler<PlayerNameUpdateEvent>(ownNameHandler);
-        nameUpdateEventId = 0;
-    }
-}
+// The name handler draws into this popup: it goes with it, unless a newer popup replaced it.
+NpcSkillInfoLayer::~NpcSkillInfoLayer() = default;
 
 bool NpcSkillInfoLayer::init() { return engine::Layer::init(); }
 
@@ -103,14 +97,12 @@ bool NpcSkillInfoLayer::setting(std::weak_ptr<Npc> weakNpc) {
     const std::string defaultName = data.npcEntity != nullptr ? data.npcEntity->name : "";
     auto* name = dynamic_cast<engine::ui::Text*>(frame->getChildByName("npc_name"));
     if (name != nullptr) name->setString(heroName(id, defaultName));
-    if (EventManager* bus = EventManager::getInstance()) {
-        if (nameUpdateEventId != 0) bus->removeEventHandler<PlayerNameUpdateEvent>(nameUpdateEventId);
-        nameUpdateEventId =
-            bus->setEventHandler<PlayerNameUpdateEvent>([name, id, defaultName](std::shared_ptr<EventBase> event) {
-                if (std::static_pointer_cast<PlayerNameUpdateEvent>(event)->npcId != id || name == nullptr) return;
+    if (EventManager::getInstance() != nullptr) {
+        nameUpdates = EventManager::subscribe<PlayerNameUpdateEvent>(
+            nameUpdateEventId, [name, id, defaultName](const PlayerNameUpdateEvent& event) {
+                if (event.npcId != id || name == nullptr) return;
                 name->setString(heroName(id, defaultName));
             });
-        ownNameHandler = nameUpdateEventId;
     }
 
     if (auto* thumb = dynamic_cast<engine::Sprite*>(frame->getChildByName("npc_thumb")))

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/scene/Layer.h"
+#include "game/core/EventSubscription.h"
 
 namespace engine {
 class EventListenerTouchOneByOne;
@@ -27,11 +28,11 @@ public:
     MyScrollView* getScrollView() const { return scrollView; }
     engine::EventListenerTouchOneByOne* getTouchBlocker() const { return touchBlocker; }
 
-    // The popup's PlayerNameUpdateEvent handler (0: none); a new popup replaces it.
-    static std::uint64_t nameUpdateEventId;
+    // The slot of the popup's PlayerNameUpdateEvent handler; a new popup replaces it.
+    static EventSlot nameUpdateEventId;
 
 private:
     engine::EventListenerTouchOneByOne* touchBlocker = nullptr;
     MyScrollView* scrollView = nullptr;
-    std::uint64_t ownNameHandler = 0;
+    EventSubscription nameUpdates;
 };

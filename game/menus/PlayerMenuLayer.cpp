@@ -36,12 +36,12 @@
 #include "game/widgets/NumberingUI.h"
 #include "game/widgets/ScrollViewInner.h"
 
-std::array<std::uint64_t, 10> PlayerMenuLayer::goldUpdateEventId{};
-std::uint64_t PlayerMenuLayer::buttonUpdateId = 0;
-std::uint64_t PlayerMenuLayer::dmgEventId = 0;
-std::uint64_t PlayerMenuLayer::nameUpdateEventId = 0;
-std::uint64_t PlayerMenuLayer::relicUpdateEventId = 0;
-std::uint64_t PlayerMenuLayer::worldUpdateEventId = 0;
+std::array<EventSlot, 10> PlayerMenuLayer::goldUpdateEventId{};
+EventSlot PlayerMenuLayer::buttonUpdateId;
+EventSlot PlayerMenuLayer::dmgEventId;
+EventSlot PlayerMenuLayer::nameUpdateEventId;
+EventSlot PlayerMenuLayer::relicUpdateEventId;
+EventSlot PlayerMenuLayer::worldUpdateEventId;
 
 namespace {
 
@@ -109,16 +109,9 @@ PlayerMenuLayer* PlayerMenuLayer::create(std::weak_ptr<PlayerManager> manager) {
     return menu;
 }
 
-PlayerMenuLayer::~PlayerMenuLayer() {
-    // The handlers draw into this menu's rows: they go with it, unless a newer menu of the class
-    // has already replaced them.
-    for (const Registration& registration : registrations) {
-        if (*registration.slot == registration.id) {
-            registration.remove(registration.id);
-            *registration.slot = 0;
-        }
-    }
-}
+// The handlers draw into this menu's rows: they go with it, unless a newer menu of the class has
+// already replaced them.
+PlayerMenuLayer::~PlayerMenuLayer() = default;
 
 bool PlayerMenuLayer::init() { return MenuLayer::init(); }
 
@@ -172,8 +165,8 @@ bool PlayerMenuLayer::setting(std::weak_ptr<PlayerManager> manager) {
 
     auto* name = child<engine::ui::Text>(row, "name");
     if (name != nullptr) name->setString(playerName());
-    registerHandler<PlayerNameUpdateEvent>(nameUpdateEventId, [name](std::shared_ptr<EventBase> event) {
-        if (std::static_pointer_cast<PlayerNameUpdateEvent>(event)->npcId != 0) return;
+    registerHandler<PlayerNameUpdateEvent>(nameUpdateEventId, [name](const PlayerNameUpdateEvent& event) {
+        if (event.npcId != 0) return;
         if (name != nullptr) name->setString(playerName());
         // The game server shows the player's name in the rankings.
         KvlAPI::updateUserSetting([] {});
@@ -194,7 +187,7 @@ bool PlayerMenuLayer::setting(std::weak_ptr<PlayerManager> manager) {
     createHeaderAndDmgLabel("window_header_player.png", dmgEventId, dmgLabel);
     updatePlayerLabel(row, player);
     registerHandler<PlayerDmgEvent>(
-        buttonUpdateId, [this, row, player](std::shared_ptr<EventBase>) { updatePlayerLabel(row, player); });
+        buttonUpdateId, [this, row, player](const PlayerDmgEvent&) { updatePlayerLabel(row, player); });
     listContainer->addChild(row);
 
     // One row per active skill.
@@ -218,7 +211,7 @@ bool PlayerMenuLayer::setting(std::weak_ptr<PlayerManager> manager) {
         if (id >= 0 && static_cast<std::size_t>(id) < goldUpdateEventId.size()) {
             registerHandler<GoldUpdateEvent>(
                 goldUpdateEventId[static_cast<std::size_t>(id)],
-                [this, button, id](std::shared_ptr<EventBase>) { updateSkillButtonByGold(button, id); });
+                [this, button, id](const GoldUpdateEvent&) { updateSkillButtonByGold(button, id); });
         } else {
             engine::log("PlayerMenuLayer: skill id %d has no gold handler slot", id);
         }
@@ -233,8 +226,8 @@ bool PlayerMenuLayer::setting(std::weak_ptr<PlayerManager> manager) {
     auto* levelButton = child<engine::ui::Button>(row, "level_up_button");
     updatePlayerButtonByGold(levelButton);
     registerHandler<GoldUpdateEvent>(
-        goldUpdateEventId[0], [this, goldLabel, levelButton](std::shared_ptr<EventBase> event) {
-            goldLabel->setNumber(Util::cppIntToSymbol(std::static_pointer_cast<GoldUpdateEvent>(event)->gold));
+        goldUpdateEventId[0], [this, goldLabel, levelButton](const GoldUpdateEvent& event) {
+            goldLabel->setNumber(Util::cppIntToSymbol(event.gold));
             updatePlayerButtonByGold(levelButton);
         });
 

@@ -80,20 +80,20 @@ public:
     // The "new" marks of the skills not learned yet, by skill id.
     const std::unordered_map<int, engine::Node*>& getNewMarks() const { return newMarks; }
 
-    // Class-wide event-bus handler ids (0: none); a new registration first removes the one held.
+    // Class-wide slots of the menu's event-bus handlers; a new registration replaces the one held.
     // goldUpdateEventId: index 0 the header and the level buttons, index = skill id a skill row.
-    static std::array<std::uint64_t, 10> goldUpdateEventId;
-    static std::uint64_t buttonUpdateId;
-    static std::uint64_t dmgEventId;
-    static std::uint64_t nameUpdateEventId;
-    static std::uint64_t relicUpdateEventId;
-    static std::uint64_t worldUpdateEventId;
+    static std::array<EventSlot, 10> goldUpdateEventId;
+    static EventSlot buttonUpdateId;
+    static EventSlot dmgEventId;
+    static EventSlot nameUpdateEventId;
+    static EventSlot relicUpdateEventId;
+    static EventSlot worldUpdateEventId;
 
 private:
-    // Registers a handler of class T under the class-wide id (replacing the one it holds) and
-    // remembers it, so that the menu takes it off the bus when it goes.
+    // Registers a handler of class T in the class-wide slot (replacing the one it holds); the menu
+    // holds it, so it goes with the menu.
     template <typename T, typename Fn>
-    void registerHandler(std::uint64_t& slot, Fn handler);
+    void registerHandler(EventSlot& slot, Fn handler);
     void setSkillPurchaseEvent(engine::ui::Button* button, engine::Node* row, int skillId);
     void setPrestigeButtonEvent(engine::ui::Button* button);
     void showPrestigeRelic();
@@ -115,23 +115,12 @@ private:
     engine::Node* playerRow = nullptr;
     engine::Node* prestigeItem = nullptr;
     std::unordered_map<int, engine::Node*> skillRows;
-    // The handlers this menu registered: (class-wide slot, id, remover).
-    struct Registration {
-        std::uint64_t* slot;
-        std::uint64_t id;
-        void (*remove)(std::uint64_t);
-    };
-    std::vector<Registration> registrations;
+    // The handlers this menu registered (while the slots still hold them).
+    std::vector<EventSubscription> subscriptions;
 };
 
 template <typename T, typename Fn>
-inline void PlayerMenuLayer::registerHandler(std::uint64_t& slot, Fn handler) {
-    EventManager* bus = EventManager::getInstance();
-    if (bus == nullptr) return;
-    if (slot != 0) bus->removeEventHandler<T>(slot);
-    slot = bus->setEventHandler<T>(std::move(handler));
-    registrations.push_back({&slot, slot, [](std::uint64_t id) {
-                                 if (EventManager* current = EventManager::getInstance())
-                                     current->removeEventHandler<T>(id);
-                             }});
+inline void PlayerMenuLayer::registerHandler(EventSlot& slot, Fn handler) {
+    if (EventManager::getInstance() == nullptr) return;
+    subscriptions.push_back(EventManager::subscribe<T>(slot, std::move(handler)));
 }

@@ -66,8 +66,8 @@ void PlayerMenuLayer::createPrestigeItem(const std::shared_ptr<Player>& player) 
             price->setColor(engine::Color3B(255, 165, 0));
     }
     showPrestigeRelic();
-    registerHandler<LevelUpdateEvent>(worldUpdateEventId, [this](std::shared_ptr<EventBase>) { showPrestigeRelic(); });
-    registerHandler<RelicUpdateEvent>(relicUpdateEventId, [this](std::shared_ptr<EventBase>) { showPrestigeRelic(); });
+    registerHandler<LevelUpdateEvent>(worldUpdateEventId, [this](const LevelUpdateEvent&) { showPrestigeRelic(); });
+    registerHandler<RelicUpdateEvent>(relicUpdateEventId, [this](const RelicUpdateEvent&) { showPrestigeRelic(); });
 
     if (button != nullptr) {
         if (auto* title = dynamic_cast<engine::ui::Text*>(button->getChildByName("btn_txt")))

@@ -42,10 +42,10 @@
 #include "game/widgets/NumberingUI.h"
 #include "game/widgets/ScrollViewInner.h"
 
-std::uint64_t ShopMenuLayer::dmgEventId = 0;
-std::array<std::uint64_t, 5> ShopMenuLayer::updateEventId{};
-std::uint64_t ShopMenuLayer::levelUpdateEventId = 0;
-std::uint64_t ShopMenuLayer::purchaseEventId = 0;
+EventSlot ShopMenuLayer::dmgEventId;
+std::array<EventSlot, 5> ShopMenuLayer::updateEventId{};
+EventSlot ShopMenuLayer::levelUpdateEventId;
+EventSlot ShopMenuLayer::purchaseEventId;
 
 namespace {
 
@@ -114,32 +114,10 @@ std::string countdownText(const std::tm& left) {
 
 ShopMenuLayer* ShopMenuLayer::create() { return engine::createAndInit<ShopMenuLayer>(); }
 
-ShopMenuLayer::~ShopMenuLayer() {
-    // The handlers draw into this shop's rows: they go with it, unless a newer shop has already put
-    // its own in their slots. When the bus they were registered on has gone (the game scene ended),
-    // the ids are only forgotten, so that the next scene's shop does not remove a handler of the new
-    // bus that happens to get the same id.
-    EventManager* bus = EventManager::getInstance();
-    const bool sameBus = bus != nullptr && bus == registrationBus;
-    for (std::size_t i = 0; i < updateEventId.size(); ++i) {
-        if (ownUpdateEventIds[i] != 0 && updateEventId[i] == ownUpdateEventIds[i]) {
-            if (sameBus) bus->removeEventHandler<DiamondUpdateEvent>(updateEventId[i]);
-            updateEventId[i] = 0;
-        }
-    }
-    if (ownLevelUpdateEventId != 0 && levelUpdateEventId == ownLevelUpdateEventId) {
-        if (sameBus) bus->removeEventHandler<LevelUpdateEvent>(levelUpdateEventId);
-        levelUpdateEventId = 0;
-    }
-    if (ownPurchaseEventId != 0 && purchaseEventId == ownPurchaseEventId) {
-        if (sameBus) bus->removeEventHandler<PurchaseFinishEvent>(purchaseEventId);
-        purchaseEventId = 0;
-    }
-}
+ShopMenuLayer::~ShopMenuLayer() = default;
 
 bool ShopMenuLayer::init() {
     if (!MenuLayer::init()) return false;
-    registrationBus = EventManager::getInstance();
 
     createHeaderAndDmgLabel(kHeaderFrame, dmgEventId, nullptr);
 
@@ -156,12 +134,10 @@ bool ShopMenuLayer::init() {
     diamonds->setPosition(519, kHeaderLabelY);
     diamonds->setNumber(SaveDataManager::getInstance()->getDiamondCount(false).str());
     addChild(diamonds);
-    if (EventManager* bus = EventManager::getInstance()) {
-        if (updateEventId[0] != 0) bus->removeEventHandler<DiamondUpdateEvent>(updateEventId[0]);
-        updateEventId[0] = bus->setEventHandler<DiamondUpdateEvent>([diamonds](std::shared_ptr<EventBase> event) {
-            diamonds->setNumber(std::static_pointer_cast<DiamondUpdateEvent>(event)->diamond.str());
+    if (EventManager::getInstance() != nullptr) {
+        diamondUpdates[0] = EventManager::subscribe<DiamondUpdateEvent>(updateEventId[0], [diamonds](const DiamondUpdateEvent& event) {
+            diamonds->setNumber(event.diamond.str());
         });
-        ownUpdateEventIds[0] = updateEventId[0];
     }
 
     loadBonusDia();
@@ -186,13 +162,11 @@ engine::Node* ShopMenuLayer::createItem(int icon, const std::string& name, const
         engine::Label* placed = Util::replaceTextFromPosition(
             row, "description_pos", replaceNum(description, Util::cppIntToSymbol(getMassiveGoldPrice())), 17, 3);
         // The amount follows the stage level.
-        if (EventManager* bus = EventManager::getInstance(); bus != nullptr && placed != nullptr) {
-            if (levelUpdateEventId != 0) bus->removeEventHandler<LevelUpdateEvent>(levelUpdateEventId);
-            levelUpdateEventId =
-                bus->setEventHandler<LevelUpdateEvent>([this, placed, description](std::shared_ptr<EventBase>) {
+        if (EventManager::getInstance() != nullptr && placed != nullptr) {
+            levelUpdates = EventManager::subscribe<LevelUpdateEvent>(
+                levelUpdateEventId, [this, placed, description](const LevelUpdateEvent&) {
                     placed->setString(replaceNum(description, Util::cppIntToSymbol(getMassiveGoldPrice())));
                 });
-            ownLevelUpdateEventId = levelUpdateEventId;
         }
     }
 
@@ -296,12 +270,10 @@ void ShopMenuLayer::loadVirtualItems() {
         Util::setButtonEnabled(button, isBuyableByDia(price));
         const auto slot = static_cast<std::size_t>(id);
         if (bus != nullptr) {
-            if (updateEventId[slot] != 0) bus->removeEventHandler<DiamondUpdateEvent>(updateEventId[slot]);
-            updateEventId[slot] =
-                bus->setEventHandler<DiamondUpdateEvent>([this, button, price](std::shared_ptr<EventBase>) {
+            diamondUpdates[slot] = EventManager::subscribe<DiamondUpdateEvent>(
+                updateEventId[slot], [this, button, price](const DiamondUpdateEvent&) {
                     Util::setButtonEnabled(button, isBuyableByDia(price));
                 });
-            ownUpdateEventIds[slot] = updateEventId[slot];
         }
 
         onTap(button, &scrollView, [this, id, entity, price] {
@@ -421,9 +393,8 @@ void ShopMenuLayer::showProducts(const std::vector<platform::StoreProduct>& prod
     ShopItemModel::getInstance()->setEntitys(products);
 
     EventManager* bus = EventManager::getInstance();
-    if (bus != nullptr && purchaseEventId != 0) bus->removeEventHandler<PurchaseFinishEvent>(purchaseEventId);
-    purchaseEventId = 0;
-    ownPurchaseEventId = 0;
+    purchaseEventId.reset();
+    purchases.reset();
 
     // The rows follow the packs the product ids name, not the places of the products in the
     // store's list: pack 1, the beginner pack, packs 2 to 7, each with its own icon; a pack the
@@ -450,16 +421,13 @@ void ShopMenuLayer::showProducts(const std::vector<platform::StoreProduct>& prod
             });
         }
         if (beginner && row != nullptr && bus != nullptr) {
-            purchaseEventId = bus->setEventHandler<PurchaseFinishEvent>([this, row](std::shared_ptr<EventBase> event) {
-                if (std::static_pointer_cast<PurchaseFinishEvent>(event)->entity.index != BEGINNER_PACK_INDEX) return;
+            purchases = EventManager::subscribe<PurchaseFinishEvent>(purchaseEventId, [this, row](const PurchaseFinishEvent& event) {
+                if (event.entity.index != BEGINNER_PACK_INDEX) return;
                 // One row, removed once: the handler goes with it.
-                EventManager::getInstance()->removeEventHandler<PurchaseFinishEvent>(purchaseEventId);
-                purchaseEventId = 0;
-                ownPurchaseEventId = 0;
+                purchases.reset();
                 row->removeFromParent();
                 fitList();
             });
-            ownPurchaseEventId = purchaseEventId;
         }
     }
 

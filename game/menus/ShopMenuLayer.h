@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/core/EventSubscription.h"
 #include "game/menus/MenuLayer.h"
 #include "platform/StorePlugin.h"
 
@@ -20,7 +21,6 @@ enum VirtualItemType : int {
 // virtual items bought with diamonds and the store's diamond packs, bought through the purchase
 // manager. The header shows the diamonds. The store rows are added once, from the first product
 // list after the shop entered the scene. Game thread only.
-class EventManager;
 
 class ShopMenuLayer : public MenuLayer {
 public:
@@ -64,11 +64,11 @@ public:
     bool isProductsShown() const { return productsShown; }
     int getMassiveGoldCoinCount() const { return massiveGoldCoinCount; }
 
-    static std::uint64_t dmgEventId;
+    static EventSlot dmgEventId;
     // Entry 0 the header's diamond number, entries 1 to 4 the virtual-item rows.
-    static std::array<std::uint64_t, 5> updateEventId;
-    static std::uint64_t levelUpdateEventId;
-    static std::uint64_t purchaseEventId;
+    static std::array<EventSlot, 5> updateEventId;
+    static EventSlot levelUpdateEventId;
+    static EventSlot purchaseEventId;
 
 private:
     // The store's product list: the pack rows, once, in the shop's order of the packs.
@@ -81,10 +81,9 @@ private:
     int massiveGoldMultiplier = 6000;
     bool productsShown = false;
 
-    // The ids this shop registered, so that it removes only its own handlers when it goes.
-    std::array<std::uint64_t, 5> ownUpdateEventIds{};
-    std::uint64_t ownLevelUpdateEventId = 0;
-    std::uint64_t ownPurchaseEventId = 0;
-    // The bus the handlers were registered on (a game scene's; it ends with the scene).
-    const EventManager* registrationBus = nullptr;
+    // The handlers draw into this shop's rows: they go with it, unless a newer shop has already
+    // put its own in their slots.
+    std::array<EventSubscription, 5> diamondUpdates;
+    EventSubscription levelUpdates;
+    EventSubscription purchases;
 };

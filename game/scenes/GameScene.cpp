@@ -111,11 +111,6 @@ void runShake(engine::Node* target, const Define::ShakeTable& table) {
     target->runAction(engine::Sequence::create(moves));
 }
 
-template <typename Event>
-std::shared_ptr<Event> as(const std::shared_ptr<EventBase>& event) {
-    return std::dynamic_pointer_cast<Event>(event);
-}
-
 }  // namespace
 
 // ---- creation ----
@@ -161,9 +156,9 @@ GameScene::GameScene() : self(std::make_shared<GameScene*>(this)) {
     runFetchRankingIdForReward();
     runSendRankingScore();
     std::weak_ptr<GameScene*> weak = self;
-    EventManager::getInstance()->setEventHandler<BackgroundEvent>([weak](std::shared_ptr<EventBase>) {
+    subscriptions.push_back(EventManager::subscribe<BackgroundEvent>([weak](const BackgroundEvent&) {
         if (auto scene = weak.lock()) (*scene)->sendRankingScore(true);
-    });
+    }));
 }
 
 GameScene::~GameScene() {
@@ -355,8 +350,8 @@ bool GameScene::setUpScreenButtons() {
     }
     onTap(setting, [this] { openSetting(); });
     onTap(achievementButton, [this] { openAchievement(); });
-    EventManager::getInstance()->setEventHandler<AchievementNoticeUpdateEvent>(
-        [this](std::shared_ptr<EventBase>) { updateAchievementBadge(); });
+    subscriptions.push_back(EventManager::subscribe<AchievementNoticeUpdateEvent>(
+        [this](const AchievementNoticeUpdateEvent&) { updateAchievementBadge(); }));
     EventManager::getInstance()->sendEvent(std::make_shared<AchievementNoticeUpdateEvent>());
 
     videoRewardLabel = NumberingUI::create("0", NUMBER_IMG_ENEMY_HP_TEXT, 12);
@@ -428,7 +423,7 @@ bool GameScene::setUpLabels() {
     goldPlaceholder->removeFromParentAndCleanup(true);
     hudLayer->addChild(goldLabel);
     if (auto alive = world.lock())
-        if (const auto& gold = alive->getGoldManager()) gold->redrawGoldNumber(goldLabel);
+        if (const auto& gold = alive->getGoldManager()) subscriptions.push_back(gold->redrawGoldNumber(goldLabel));
 
     clockLabel = Hud::createClock(clockPlaceholder);
     if (clockLabel != nullptr) addChild(clockLabel, clockLabel->getLocalZOrder());
@@ -451,46 +446,41 @@ bool GameScene::setUpLabels() {
     return true;
 }
 
+template <typename Event, typename Fn>
+void GameScene::on(Fn handler) {
+    subscriptions.push_back(EventManager::subscribe<Event>(std::move(handler)));
+}
+
 void GameScene::installEventHandlers() {
-    EventManager* bus = EventManager::getInstance();
-    bus->setEventHandler<WorldUpdateEvent>([this](std::shared_ptr<EventBase> event) {
-        auto update = as<WorldUpdateEvent>(event);
-        onWorldUpdate(update && update->world ? update->world->resource : std::string());
+    on<WorldUpdateEvent>([this](const WorldUpdateEvent& update) {
+        onWorldUpdate(update.world ? update.world->resource : std::string());
     });
-    bus->setEventHandler<StageDiscountEvent>([this](std::shared_ptr<EventBase> event) {
-        if (auto discount = as<StageDiscountEvent>(event)) Hud::updateStageLabel(stageLabel, discount->stage);
-    });
-    bus->setEventHandler<ShakeEvent>([this](std::shared_ptr<EventBase>) { shake(); });
-    bus->setEventHandler<SupplyDropEvent>(
-        [this](std::shared_ptr<EventBase>) { Hud::appearSupplyButton(supplyButton, supplyGlow); });
-    bus->setEventHandler<SupplyGetEvent>(
-        [this](std::shared_ptr<EventBase>) { Hud::pushSupplyButton(supplyButton, supplyGlow); });
-    bus->setEventHandler<SupplyAlertEvent>(
-        [this](std::shared_ptr<EventBase>) { Hud::alertSupplyButton(supplyButton, supplyGlow); });
-    bus->setEventHandler<SupplyDropEndEvent>(
-        [this](std::shared_ptr<EventBase>) { Hud::finishSupplyButton(supplyButton, supplyGlow); });
-    bus->setEventHandler<DiamondItemGetEvent>([this](std::shared_ptr<EventBase>) {
+    on<StageDiscountEvent>([this](const StageDiscountEvent& discount) { Hud::updateStageLabel(stageLabel, discount.stage); });
+    on<ShakeEvent>([this](const ShakeEvent&) { shake(); });
+    on<SupplyDropEvent>(
+        [this](const SupplyDropEvent&) { Hud::appearSupplyButton(supplyButton, supplyGlow); });
+    on<SupplyGetEvent>(
+        [this](const SupplyGetEvent&) { Hud::pushSupplyButton(supplyButton, supplyGlow); });
+    on<SupplyAlertEvent>(
+        [this](const SupplyAlertEvent&) { Hud::alertSupplyButton(supplyButton, supplyGlow); });
+    on<SupplyDropEndEvent>(
+        [this](const SupplyDropEndEvent&) { Hud::finishSupplyButton(supplyButton, supplyGlow); });
+    on<DiamondItemGetEvent>([this](const DiamondItemGetEvent&) {
         slideIn(slideinDiamond, SaveDataManager::getInstance()->getDiamondCount(true));
     });
-    bus->setEventHandler<RelicItemGetEvent>(
-        [this](std::shared_ptr<EventBase>) { slideIn(slideinRelic, SaveDataManager::getInstance()->getRelicCount()); });
+    on<RelicItemGetEvent>(
+        [this](const RelicItemGetEvent&) { slideIn(slideinRelic, SaveDataManager::getInstance()->getRelicCount()); });
 
     radar = hudChild("ui_game_radar");
-    bus->setEventHandler<NpcSpawnEvent>([this](std::shared_ptr<EventBase>) { Hud::updateRadar(radar); });
-    bus->setEventHandler<NpcDieEvent>([this](std::shared_ptr<EventBase>) { Hud::updateRadar(radar); });
-    bus->setEventHandler<NpcLevelupEvent>([this](std::shared_ptr<EventBase>) { updateHeroLevelAchievement(); });
-    bus->setEventHandler<EnemyGroupSpawnEvent>([this](std::shared_ptr<EventBase> event) {
-        if (auto spawn = as<EnemyGroupSpawnEvent>(event)) showEnemyHpAtSpawn(spawn->enemies);
-    });
-    bus->setEventHandler<EnemyDieEvent>([this](std::shared_ptr<EventBase>) { Hud::updateRadar(radar); });
-    bus->setEventHandler<EnemyStatusUpdateEvent>([this](std::shared_ptr<EventBase>) { showEnemyHpAfterHit(); });
-    bus->setEventHandler<BossTimerUpdateEvent>([this](std::shared_ptr<EventBase> event) {
-        if (auto timer = as<BossTimerUpdateEvent>(event)) showBossTimer(timer->timeLeft);
-    });
-    bus->setEventHandler<NewPlayerSkillGetEvent>([this](std::shared_ptr<EventBase> event) {
-        auto learned = as<NewPlayerSkillGetEvent>(event);
-        if (!learned) return;
-        const int skillId = learned->skillId;
+    on<NpcSpawnEvent>([this](const NpcSpawnEvent&) { Hud::updateRadar(radar); });
+    on<NpcDieEvent>([this](const NpcDieEvent&) { Hud::updateRadar(radar); });
+    on<NpcLevelupEvent>([this](const NpcLevelupEvent&) { updateHeroLevelAchievement(); });
+    on<EnemyGroupSpawnEvent>([this](const EnemyGroupSpawnEvent& spawn) { showEnemyHpAtSpawn(spawn.enemies); });
+    on<EnemyDieEvent>([this](const EnemyDieEvent&) { Hud::updateRadar(radar); });
+    on<EnemyStatusUpdateEvent>([this](const EnemyStatusUpdateEvent&) { showEnemyHpAfterHit(); });
+    on<BossTimerUpdateEvent>([this](const BossTimerUpdateEvent& timer) { showBossTimer(timer.timeLeft); });
+    on<NewPlayerSkillGetEvent>([this](const NewPlayerSkillGetEvent& learned) {
+        const int skillId = learned.skillId;
         Hud::updateSkillButtonEnabledState(skillId, this, false);
         // The player menu posts the news before it registers the new skill with the player-skill
         // manager, so the button is drawn once more in the next frame, when the skill is there.
@@ -500,21 +490,12 @@ void GameScene::installEventHandlers() {
         if (auto alive = world.lock())
             if (const auto& supplies = alive->getSupplyManager()) supplies->setTimer(4);
     });
-    bus->setEventHandler<PlayerSkillUseEvent>([this](std::shared_ptr<EventBase> event) {
-        if (auto used = as<PlayerSkillUseEvent>(event)) Hud::playerSkillUsed(*used, this);
-    });
-    bus->setEventHandler<PlayerSkillUsingEvent>([this](std::shared_ptr<EventBase> event) {
-        if (auto using_ = as<PlayerSkillUsingEvent>(event)) Hud::playerSkillUsing(*using_, this);
-    });
-    bus->setEventHandler<PlayerSkillFinishedEvent>([this](std::shared_ptr<EventBase> event) {
-        if (auto finished = as<PlayerSkillFinishedEvent>(event)) Hud::playerSkillFinished(*finished, this);
-    });
-    bus->setEventHandler<PlayerSkillDelayEvent>([this](std::shared_ptr<EventBase> event) {
-        if (auto delaying = as<PlayerSkillDelayEvent>(event)) Hud::playerSkillDelaying(*delaying, this);
-    });
-    bus->setEventHandler<PlayerSkillReadiedEvent>([this](std::shared_ptr<EventBase> event) {
-        if (auto readied = as<PlayerSkillReadiedEvent>(event)) Hud::playerSkillReadied(*readied, this);
-    });
+    on<PlayerSkillUseEvent>([this](const PlayerSkillUseEvent& used) { Hud::playerSkillUsed(used, this); });
+    on<PlayerSkillUsingEvent>([this](const PlayerSkillUsingEvent& using_) { Hud::playerSkillUsing(using_, this); });
+    on<PlayerSkillFinishedEvent>(
+        [this](const PlayerSkillFinishedEvent& finished) { Hud::playerSkillFinished(finished, this); });
+    on<PlayerSkillDelayEvent>([this](const PlayerSkillDelayEvent& delaying) { Hud::playerSkillDelaying(delaying, this); });
+    on<PlayerSkillReadiedEvent>([this](const PlayerSkillReadiedEvent& readied) { Hud::playerSkillReadied(readied, this); });
 }
 
 void GameScene::installTouchListener() {

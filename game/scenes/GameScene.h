@@ -9,6 +9,7 @@
 #include <boost/multiprecision/cpp_int.hpp>
 
 #include "game/core/Define.h"
+#include "game/core/EventSubscription.h"
 #include "game/scenes/SceneBaseLayer.h"
 
 namespace engine {
@@ -114,6 +115,9 @@ private:
     void installWorldListeners();
     bool setUpLabels();
     void installEventHandlers();
+    // Subscribes a handler of the scene for the scene's life.
+    template <typename Event, typename Fn>
+    void on(Fn handler);
     void installTouchListener();
 
     // World listeners.
@@ -174,6 +178,8 @@ private:
 
     // Answers of the game server hold this weakly: once the scene is gone they find it expired.
     std::shared_ptr<GameScene*> self;
+    // The scene's handlers on its bus (they also end with the bus when the scene ends it).
+    std::vector<EventSubscription> subscriptions;
     // The game scene whose world and event bus exist now (the newest one made).
     static GameScene* owner;
 };

@@ -89,11 +89,7 @@ engine::Scene* SavedataLoadScene::createScene() {
 
 SavedataLoadScene* SavedataLoadScene::create() { return engine::createAndInit<SavedataLoadScene>(); }
 
-SavedataLoadScene::~SavedataLoadScene() {
-    if (restoreHandlerId != 0)
-        if (EventManager* bus = EventManager::getInstance())
-            bus->removeEventHandler<FinishDownloadSavedata>(restoreHandlerId);
-}
+SavedataLoadScene::~SavedataLoadScene() = default;
 
 bool SavedataLoadScene::init() {
     if (!SceneBaseLayer::init()) return false;
@@ -165,11 +161,9 @@ bool SavedataLoadScene::init() {
         }));
     if (errorOkButton != nullptr) errorOkButton->addTouchEventListener(onTouchEnd([this] { hideErrorWindow(); }));
 
-    if (EventManager* bus = EventManager::getInstance()) {
-        restoreHandlerId = bus->setEventHandler<FinishDownloadSavedata>([this](std::shared_ptr<EventBase> event) {
-            const auto* finished = dynamic_cast<FinishDownloadSavedata*>(event.get());
-            if (finished == nullptr) return;
-            switch (finished->result) {
+    if (EventManager::getInstance() != nullptr) {
+        restoreFinished = EventManager::subscribe<FinishDownloadSavedata>([this](const FinishDownloadSavedata& finished) {
+            switch (finished.result) {
                 case 0:
                     restored = true;
                     break;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "game/core/EventSubscription.h"
 #include "game/scenes/SceneBaseLayer.h"
 
 namespace engine {
@@ -81,5 +82,5 @@ private:
     bool japanese = false;
     bool started = false;
     engine::Node* splash = nullptr;
-    std::uint64_t restoreHandlerId = 0;
+    EventSubscription restoreFinished;
 };

@@ -65,12 +65,10 @@ bool RankingLayer::init() {
     RankingRows::openRenameFormOnTap(row.editButton, &scrollView);
     if (row.root != nullptr) container->addChild(row.root);
 
-    EventManager* bus = EventManager::getInstance();
-    if (bus != nullptr) {
+    {
         engine::ui::Text* name = row.name;
-        nameHandlerId = bus->setEventHandler<PlayerNameUpdateEvent>([name](std::shared_ptr<EventBase> base) {
-            const auto event = std::static_pointer_cast<PlayerNameUpdateEvent>(base);
-            if (event->npcId != 0) return;
+        nameUpdates = EventManager::subscribe<PlayerNameUpdateEvent>([name](const PlayerNameUpdateEvent& event) {
+            if (event.npcId != 0) return;
             RankingRows::setText(name, RankingRows::savedPlayerName());
             KvlAPI::updateUserSetting([] {});
         });
@@ -137,8 +135,4 @@ void RankingLayer::onExit() {
     removeNameHandler();
 }
 
-void RankingLayer::removeNameHandler() {
-    if (nameHandlerId == 0) return;
-    if (EventManager* bus = EventManager::getInstance()) bus->removeEventHandler<PlayerNameUpdateEvent>(nameHandlerId);
-    nameHandlerId = 0;
-}
+void RankingLayer::removeNameHandler() { nameUpdates.reset(); }

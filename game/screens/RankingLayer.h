@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "game/core/EventSubscription.h"
 #include "game/widgets/FullScreenLayer.h"
 
 class MyScrollView;
@@ -26,7 +27,7 @@ public:
 
     bool isJoining() const { return joining; }
     bool getNeedsRefresh() const { return needsRefresh; }
-    std::uint64_t getNameHandlerId() const { return nameHandlerId; }
+    std::uint64_t getNameHandlerId() const { return nameUpdates.id(); }
     engine::ui::Button* getJoinButton() const { return joinButton; }
     MyScrollView* getScrollView() const { return scrollView; }
 
@@ -35,7 +36,7 @@ private:
 
     bool joining = false;
     bool needsRefresh = false;
-    std::uint64_t nameHandlerId = 0;
+    EventSubscription nameUpdates;
     engine::ui::Button* joinButton = nullptr;
     MyScrollView* scrollView = nullptr;
     // Lives while the screen is on screen; answers that arrive later find it gone.

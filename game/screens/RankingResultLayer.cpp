@@ -135,10 +135,10 @@ void RankingResultLayer::buildResult() {
     if (row.root != nullptr) container->addChild(row.root);
 
     removeNameHandler();
-    if (EventManager* bus = EventManager::getInstance()) {
+    {
         engine::ui::Text* name = row.name;
-        nameHandlerId = bus->setEventHandler<PlayerNameUpdateEvent>([name](std::shared_ptr<EventBase> base) {
-            if (std::static_pointer_cast<PlayerNameUpdateEvent>(base)->npcId != 0) return;
+        nameUpdates = EventManager::subscribe<PlayerNameUpdateEvent>([name](const PlayerNameUpdateEvent& event) {
+            if (event.npcId != 0) return;
             RankingRows::setText(name, RankingRows::savedPlayerName());
             KvlAPI::updateUserSetting([] {});
         });
@@ -205,8 +205,4 @@ void RankingResultLayer::onExit() {
     removeNameHandler();
 }
 
-void RankingResultLayer::removeNameHandler() {
-    if (nameHandlerId == 0) return;
-    if (EventManager* bus = EventManager::getInstance()) bus->removeEventHandler<PlayerNameUpdateEvent>(nameHandlerId);
-    nameHandlerId = 0;
-}
+void RankingResultLayer::removeNameHandler() { nameUpdates.reset(); }

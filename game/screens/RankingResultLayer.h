@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "game/core/EventSubscription.h"
 #include "game/widgets/FullScreenLayer.h"
 
 class MyScrollView;
@@ -35,7 +36,7 @@ public:
 
     bool isResultShown() const { return resultShown; }
     const std::string& getResultJson() const { return resultJson; }
-    std::uint64_t getNameHandlerId() const { return nameHandlerId; }
+    std::uint64_t getNameHandlerId() const { return nameUpdates.id(); }
     engine::ui::Button* getRewardButton() const { return rewardButton; }
 
 private:
@@ -48,7 +49,7 @@ private:
     bool resultShown = false;
     std::string resultJson;
     std::string rewardJson;
-    std::uint64_t nameHandlerId = 0;
+    EventSubscription nameUpdates;
     engine::ui::Button* rewardButton = nullptr;
     MyScrollView* scrollView = nullptr;
     // Lives while the screen is on screen; answers that arrive later find it gone.

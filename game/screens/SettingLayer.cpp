@@ -92,7 +92,7 @@ engine::Node* childOf(engine::Node* node, const std::string& name) {
 std::string SettingLayer::backup_id;
 std::string SettingLayer::backup_pass;
 std::string SettingLayer::updateTime;
-std::uint64_t SettingLayer::backupHandlerId = 0;
+EventSlot SettingLayer::backupSlot;
 
 SettingLayer* SettingLayer::create(std::weak_ptr<NpcManager> heroManager, GameScene* scene) {
     SettingLayer* layer = create();
@@ -195,13 +195,8 @@ bool SettingLayer::setting(std::weak_ptr<NpcManager> heroManager, GameScene* sce
     }
 
     // A screen left behind by an earlier set-up must not show this screen's results.
-    if (backupHandlerId != 0)
-        if (EventManager* bus = EventManager::getInstance())
-            bus->removeEventHandler<FinishUpdateSavedata>(backupHandlerId);
-    backupHandlerId = 0;
-    if (EventManager* bus = EventManager::getInstance()) {
-        backupHandlerId = bus->setEventHandler<FinishUpdateSavedata>([this](std::shared_ptr<EventBase> event) {
-            const auto& done = static_cast<const FinishUpdateSavedata&>(*event);
+    {
+        backupFinished = EventManager::subscribe<FinishUpdateSavedata>(backupSlot, [this](const FinishUpdateSavedata& done) {
             if (done.isSuccess) {
                 backupStatus = BACKUP_SUCCEEDED;
                 backup_id = done.backupId;
@@ -211,7 +206,6 @@ bool SettingLayer::setting(std::weak_ptr<NpcManager> heroManager, GameScene* sce
                 backupStatus = BACKUP_FAILED;
             }
         });
-        ownBackupHandlerId = backupHandlerId;
     }
 
     buildLoadingOverlay();
@@ -261,15 +255,7 @@ void SettingLayer::onExit() {
     FullScreenLayer::onExit();
 }
 
-void SettingLayer::unregisterBackupHandler() {
-    if (ownBackupHandlerId == 0) return;
-    if (backupHandlerId == ownBackupHandlerId) {
-        if (EventManager* bus = EventManager::getInstance())
-            bus->removeEventHandler<FinishUpdateSavedata>(ownBackupHandlerId);
-        backupHandlerId = 0;
-    }
-    ownBackupHandlerId = 0;
-}
+void SettingLayer::unregisterBackupHandler() { backupFinished.reset(); }
 
 int SettingLayer::selectedLang() const { return Util::getLang(static_cast<unsigned int>(selectedLanguage)); }
 

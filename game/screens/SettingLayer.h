@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/core/EventSubscription.h"
 #include "game/widgets/FullScreenLayer.h"
 
 namespace engine {
@@ -70,7 +71,7 @@ public:
     engine::EventListenerTouchOneByOne* getTouchBlocker() const { return touchBlocker; }
     engine::EventListenerTouchOneByOne* getLoadingTouchListener() const { return loadingTouchListener; }
     // The id of the backup-finished handler on the event bus (0 when none is registered).
-    static std::uint64_t getBackupHandlerId() { return backupHandlerId; }
+    static std::uint64_t getBackupHandlerId() { return backupSlot.id(); }
 
 private:
     // The language index of the marked language.
@@ -100,6 +101,6 @@ private:
 
     // One settings screen at a time listens for the end of a backup; each screen removes only the
     // registration it made itself (a newer screen's handler stays).
-    static std::uint64_t backupHandlerId;
-    std::uint64_t ownBackupHandlerId = 0;
+    static EventSlot backupSlot;
+    EventSubscription backupFinished;
 };

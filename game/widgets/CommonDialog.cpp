@@ -75,7 +75,7 @@ CommonDialog* CommonDialog::create(const std::string& text, const std::string& t
 }
 
 CommonDialog::~CommonDialog() {
-    unregisterMissionClearHandler();
+    missionClears.reset();
     forget(openDialogs(), this);
 }
 
@@ -153,18 +153,12 @@ engine::Node* CommonDialog::findInWindow(const std::string& name) const {
 }
 
 void CommonDialog::registerMissionClearHandler() {
-    EventManager* bus = EventManager::getInstance();
-    if (bus == nullptr) return;
+    if (EventManager::getInstance() == nullptr) return;
     unregisterMissionClearHandler();
-    missionClearHandlerId = bus->setEventHandler<MissionClearEvent>([this](std::shared_ptr<EventBase>) { remove(); });
+    missionClears = EventManager::subscribe<MissionClearEvent>([this](const MissionClearEvent&) { remove(); });
 }
 
-void CommonDialog::unregisterMissionClearHandler() {
-    if (missionClearHandlerId == 0) return;
-    if (EventManager* bus = EventManager::getInstance())
-        bus->removeEventHandler<MissionClearEvent>(missionClearHandlerId);
-    missionClearHandlerId = 0;
-}
+void CommonDialog::unregisterMissionClearHandler() { missionClears.reset(); }
 
 void CommonDialog::setYesEvent(TouchCallback callback) {
     if (yesButton != nullptr) yesButton->addTouchEventListener(std::move(callback));

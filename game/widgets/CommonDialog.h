@@ -6,6 +6,7 @@
 
 #include "engine/scene/Layer.h"
 #include "engine/ui/Widget.h"
+#include "game/core/EventSubscription.h"
 
 namespace engine {
 class EventListenerTouchOneByOne;
@@ -55,7 +56,7 @@ public:
     // Closes this dialog on MissionClearEvent (replacing a handler it already holds). The battle
     // layer's dialogs register it when they are put over the battle.
     void registerMissionClearHandler();
-    std::uint64_t getMissionClearHandlerId() const { return missionClearHandlerId; }
+    std::uint64_t getMissionClearHandlerId() const { return missionClears.id(); }
 
     // Runs once when the dialog goes, whichever way: when it starts closing through remove() (a
     // button, a mission clear) or when it leaves the screen without closing. For an owner that
@@ -100,7 +101,7 @@ protected:
     engine::ui::Text* description = nullptr;
     engine::ui::Button* yesButton = nullptr;
     engine::EventListenerTouchOneByOne* touchBlocker = nullptr;
-    std::uint64_t missionClearHandlerId = 0;
+    EventSubscription missionClears;
 
 private:
     TouchCallback clickAndRemove(void (*click)());

@@ -149,6 +149,145 @@ TEST_F(EventManagerTest, AHandlerThatEndsTheBusStopsTheDispatchSafely) {
     EXPECT_EQ(EventManager::getInstance(), nullptr);
 }
 
+// Subscriptions: handlers that take their own event class and go when their owner does.
+class EventSubscriptionTest : public EventManagerTest {
+protected:
+    // A handler that notes its name and the gold it was given.
+    EventSubscription noting(const std::string& name) {
+        return EventManager::subscribe<GoldUpdateEvent>(
+            [this, name](const GoldUpdateEvent& event) { calls.push_back(name + event.gold.str()); });
+    }
+    void post(int gold) { bus->sendEvent(std::make_shared<GoldUpdateEvent>(gold)); }
+};
+
+TEST_F(EventSubscriptionTest, TheHandlerLivesExactlyAsLongAsItsSubscription) {
+    {
+        EventSubscription outer = noting("outer");
+        {
+            EventSubscription inner = noting("inner");
+            EXPECT_EQ(inner.id(), outer.id() + 1) << "ids come from the bus's one counter";
+            post(1);
+        }
+        post(2);
+        outer.reset();
+        EXPECT_FALSE(outer);
+        outer.reset();  // already empty: nothing changes
+        post(3);
+    }
+    post(4);
+    EXPECT_EQ(calls, (std::vector<std::string>{"outer1", "inner1", "outer2"}));
+}
+
+TEST_F(EventSubscriptionTest, MovingHandsTheHandlerOverAndAssigningOverRemovesTheOldOne) {
+    EventSubscription first = noting("first");
+    EventSubscription moved(std::move(first));
+    EXPECT_FALSE(first);  // NOLINT(bugprone-use-after-move): a moved-from subscription is empty
+    first.reset();        // and removes nothing
+    post(1);
+
+    EventSubscription other = noting("other");
+    other = std::move(moved);  // "other" goes, "first" lives on in it
+    post(2);
+    other = EventSubscription();
+    post(3);
+    EXPECT_EQ(calls, (std::vector<std::string>{"first1", "first2"}));
+}
+
+TEST_F(EventSubscriptionTest, ASlotKeepsOnlyItsNewestHandler) {
+    EventSlot slot;
+    EXPECT_EQ(slot.id(), 0u);
+    EventSubscription older = EventManager::subscribe<GoldUpdateEvent>(slot, [this](const GoldUpdateEvent&) { calls.push_back("older"); });
+    const std::uint64_t olderId = slot.id();
+    EXPECT_EQ(older.id(), olderId);
+
+    EventSubscription newer = EventManager::subscribe<GoldUpdateEvent>(slot, [this](const GoldUpdateEvent&) { calls.push_back("newer"); });
+    EXPECT_FALSE(older) << "replaced by the newer screen's handler";
+    post(1);
+    older.reset();  // the older screen goes: the newer handler stays
+    post(2);
+    EXPECT_EQ(calls, (std::vector<std::string>{"newer", "newer"}));
+    EXPECT_EQ(slot.id(), newer.id());
+
+    newer.reset();
+    EXPECT_EQ(slot.id(), 0u) << "the screen took its handler along";
+    post(3);
+    EXPECT_EQ(calls.size(), 2u);
+}
+
+TEST_F(EventSubscriptionTest, ResettingDuringDispatchSkipsTheHandlerFromThatPostOn) {
+    EventSubscription self;
+    EventSubscription later;
+    self = EventManager::subscribe<MissionClearEvent>([&](const MissionClearEvent&) {
+        self.reset();  // a dialog closing itself: its handler object lives on until it returns
+        calls.push_back("self ran to its end");
+    });
+    EventSubscription middle = EventManager::subscribe<MissionClearEvent>([&](const MissionClearEvent&) {
+        calls.push_back("middle");
+        later = EventSubscription();
+    });
+    later = EventManager::subscribe<MissionClearEvent>([&](const MissionClearEvent&) { calls.push_back("later"); });
+
+    bus->sendEvent(std::make_shared<MissionClearEvent>());
+    bus->sendEvent(std::make_shared<MissionClearEvent>());
+    EXPECT_EQ(calls, (std::vector<std::string>{"self ran to its end", "middle", "middle"}));
+}
+
+TEST_F(EventSubscriptionTest, AHandlerWhoseCaptureOwnsASubscriptionCanBeRemoved) {
+    // Letting the removed handler go ends the subscription it holds, on the same list: the list
+    // must be whole again before that happens, and the handlers after it must stay.
+    auto inner = std::make_shared<EventSubscription>(noting("inner"));
+    EventSubscription outer = EventManager::subscribe<GoldUpdateEvent>([inner](const GoldUpdateEvent&) {});
+    EventSubscription third = noting("third");
+    EventSubscription fourth = noting("fourth");
+    inner.reset();
+    outer.reset();
+    post(1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"third1", "fourth1"}));
+}
+
+TEST_F(EventSubscriptionTest, OutlivingTheBusNeverTouchesALaterBus) {
+    // Without a bus there is nothing to subscribe to.
+    EventManager::finalize();
+    EventSubscription none = noting("none");
+    EXPECT_FALSE(none);
+
+    EventManager::initialize();
+    bus = EventManager::getInstance();
+    EventSubscription old = noting("old");
+    EventSlot slot;
+    EventSubscription slotted = EventManager::subscribe<GoldUpdateEvent>(slot, [](const GoldUpdateEvent&) {});
+    EventManager::finalize();
+    EXPECT_FALSE(old);
+    EXPECT_EQ(slot.id(), 0u);
+
+    EventManager::initialize();  // the new bus hands out the same ids again
+    bus = EventManager::getInstance();
+    EventSubscription fresh = noting("fresh");
+    EventSubscription freshSlotted = EventManager::subscribe<GoldUpdateEvent>([this](const GoldUpdateEvent&) { calls.push_back("second"); });
+    EXPECT_EQ(fresh.id(), 2u);
+    old.reset();
+    slotted.reset();
+    EventSubscription replacing = EventManager::subscribe<DiamondUpdateEvent>(slot, [](const DiamondUpdateEvent&) {});
+    post(1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"fresh1", "second"}));
+}
+
+TEST_F(EventSubscriptionTest, AHandlerThatEndsTheBusCanStillDropItsSubscriptions) {
+    EventSubscription ending;
+    EventSubscription late = noting("late");
+    ending = EventManager::subscribe<PrestigeStartEvent>([&](const PrestigeStartEvent&) {
+        EventManager::finalize();
+        ending.reset();  // the ended bus is still being posted on: the removal is harmless
+        late.reset();
+        calls.push_back("ended");
+    });
+    EventSubscription after = EventManager::subscribe<PrestigeStartEvent>([this](const PrestigeStartEvent&) { calls.push_back("after"); });
+    bus->sendEvent(std::make_shared<PrestigeStartEvent>());
+    EXPECT_EQ(calls, (std::vector<std::string>{"ended"}));
+    EXPECT_EQ(EventManager::getInstance(), nullptr);
+    EXPECT_FALSE(after);
+}
+
 TEST(EventPayloads, CarryTheirRecordsAndReferences) {
     PlayerSkillEntity skill;
     skill.skill_id = 3;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -274,10 +276,11 @@ TEST_F(ArmsMenuLayerTest, ANewMenuReplacesTheHandlersOfTheOldOne) {
     build(kFewArtifacts);
     own(3, 1);
     ASSERT_NE(openMenu(), nullptr);
-    const auto firstIds = ArmsMenuLayer::updateEventId;
+    std::array<std::uint64_t, ArmsMenuLayer::UPDATE_EVENT_SLOTS> firstIds{};
+    for (std::size_t i = 0; i < firstIds.size(); ++i) firstIds[i] = ArmsMenuLayer::updateEventId[i].id();
     ASSERT_NE(openMenu(), nullptr);  // the first menu is removed and freed
     frames(1);
-    for (std::size_t i : {0u, 1u, 4u}) EXPECT_NE(ArmsMenuLayer::updateEventId[i], firstIds[i]) << i;
+    for (std::size_t i : {0u, 1u, 4u}) EXPECT_NE(ArmsMenuLayer::updateEventId[i].id(), firstIds[i]) << i;
     save()->setRelicCount(10);
     MenuLayer::updateRelic();  // reaches only the live menu's nodes
     EXPECT_EQ(relicLabel(), "10");
@@ -286,7 +289,8 @@ TEST_F(ArmsMenuLayerTest, ANewMenuReplacesTheHandlersOfTheOldOne) {
     menu->removeFromParent();
     menu = nullptr;
     frames(1);
-    for (std::uint64_t id : ArmsMenuLayer::updateEventId) EXPECT_EQ(id, 0u) << "the menu took its handlers along";
+    for (const EventSlot& slot : ArmsMenuLayer::updateEventId)
+        EXPECT_EQ(slot.id(), 0u) << "the menu took its handlers along";
     MenuLayer::updateRelic();
 }
 

@@ -280,7 +280,7 @@ TEST_F(MainMenuLayerTest, ANewBarTakesOverTheHandlersAndAGoneBarIsNotCalled) {
     send(std::make_shared<UIOnOffEvent>(true));
     send(std::make_shared<PrestigeStartEvent>());
     send(std::make_shared<VirtualItemPurchaseFinishEvent>());
-    EXPECT_EQ(MainMenuLayer::onoffEventId, 0u);
+    EXPECT_EQ(MainMenuLayer::onoffEventId.id(), 0u);
     EXPECT_TRUE(bar->isOpen());
 }
 

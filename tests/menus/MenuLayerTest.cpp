@@ -56,9 +56,9 @@ public:
         }
         return true;
     }
-    static std::uint64_t dmgEventId;  // the menu class's header handler
+    static EventSlot dmgEventId;  // the menu class's header handler
 };
-std::uint64_t TestMenu::dmgEventId = 0;
+EventSlot TestMenu::dmgEventId;
 
 // A menu whose relic prices are doubled: the relic operations must ask it.
 class DoublingMenu : public TestMenu {
@@ -300,11 +300,11 @@ TEST_F(MenuLayerTest, TheDamageHeaderFollowsTheTapDamageAndIsReplacedNotDoubled)
     EXPECT_EQ(extra->getNumber(), "12.34k");
 
     // The class builds its header again (a second menu of the same class): the first handler goes.
-    const std::uint64_t first = TestMenu::dmgEventId;
+    const std::uint64_t first = TestMenu::dmgEventId.id();
     auto* second = TestMenu::create();
     layer->addChild(second);
     second->createHeaderAndDmgLabel("window_header_player.png", TestMenu::dmgEventId, nullptr);
-    EXPECT_NE(TestMenu::dmgEventId, first);
+    EXPECT_NE(TestMenu::dmgEventId.id(), first);
     post(7);
     EXPECT_EQ(label->getNumber(), "12.34k");
     EXPECT_EQ(dynamic_cast<NumberingUI*>(second->getChildByName("playerTotalDmgNumber"))->getNumber(), "7");

@@ -156,9 +156,9 @@ TEST_F(NpcMenuLayerTest, ARebuiltMenuReplacesTheHandlersAndARemovedOneTakesItsOw
     std::shared_ptr<Npc> allen = hire(1);
     ASSERT_NE(openMenu(), nullptr);
     NpcMenuLayer* first = menu;
-    const std::uint64_t firstStatus = NpcMenuLayer::updateEventId;
+    const std::uint64_t firstStatus = NpcMenuLayer::updateEventId.id();
     ASSERT_NE(openMenu(), nullptr);
-    EXPECT_NE(NpcMenuLayer::updateEventId, firstStatus);
+    EXPECT_NE(NpcMenuLayer::updateEventId.id(), firstStatus);
 
     allen->setHp(100);
     EXPECT_EQ(number(child(menu->getRow(1), "ui_hero_armor_base_node"), "hpNumber"), "100");
@@ -171,7 +171,7 @@ TEST_F(NpcMenuLayerTest, ARebuiltMenuReplacesTheHandlersAndARemovedOneTakesItsOw
     menu->removeFromParent();
     menu = nullptr;
     frames(1);
-    EXPECT_EQ(NpcMenuLayer::updateEventId, 0u);
+    EXPECT_EQ(NpcMenuLayer::updateEventId.id(), 0u);
     allen->setHp(50);
     allen->appendLevel(1);
     gold->addGold(10);

@@ -114,7 +114,7 @@ TEST_F(NpcSkillInfoLayerTest, TheCloseButtonFoldsThePopupAway) {
     for (const engine::Node* child : layer->getChildren()) EXPECT_NE(child, popup) << "removed (and freed)";
     // The popup's name handler went with it.
     EventManager::getInstance()->sendEvent(std::make_shared<PlayerNameUpdateEvent>(1));
-    EXPECT_EQ(NpcSkillInfoLayer::nameUpdateEventId, 0u);
+    EXPECT_EQ(NpcSkillInfoLayer::nameUpdateEventId.id(), 0u);
 }
 
 TEST_F(NpcSkillInfoLayerTest, AHeroThatIsGoneGetsNoPopup) {
