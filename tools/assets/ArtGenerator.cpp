@@ -408,11 +408,12 @@ std::string layoutArtName(const std::string& csb) {
     return name;
 }
 
-// Gives every button, image, loading bar and sprite of the layout that has a size but no image
-// placeholder frames of exactly its size in the layout's own sheet: three looks for a button ("_on"
-// pressed, "_off" disabled; a check box shows the pressed look while selected), one picture for
-// the others ("art=outline": an outline alone, for a frame drawn over a bar). Nodes marked "art=game" get their images
-// from the game and stay as they are; so do nodes without a size (an image would give them one).
+// Gives every button, check box, image, loading bar and sprite of the layout that has a size but no
+// image placeholder frames of exactly its size in the layout's own sheet: three looks for a button
+// ("_on" pressed, "_off" disabled; a check box shows the pressed look while selected), one picture
+// for the others ("art=outline": an outline alone, for a frame drawn over a bar). Nodes marked
+// "art=game" get their images from the game and stay as they are; so do nodes without a size (an
+// image would give them one).
 void addLayoutArt(NodeSpec& node, const std::string& prefix, const std::string& path, std::vector<SheetFrame>& frames) {
     if (node.entry && node.entry->kind == EntryKind::Node && node.entry->attr("frame").empty() &&
         node.entry->attr("art") != "game" && !node.entry->attr("size").empty()) {
