@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -91,6 +92,8 @@ struct SheetFrame {
     Size2 size;
     std::uint32_t colour = 0;
     int x = 0, y = 0;
+    std::optional<ArtKind> kind;  // drawn as; by default the kind its name says
+    NamePlace place = NamePlace::Auto;
 };
 
 // Shelf packing into a texture at most 512 wide; one pixel between frames.
@@ -136,11 +139,14 @@ struct NodeSpec {
     std::string name;
     const Entry* entry = nullptr;  // the node line; null for a node only named on the way
     std::vector<NodeSpec> children;
+    // The placeholder frames of a button (normal, pressed, disabled) or of an image, a loading bar
+    // or a sprite (normal only), when the node line names none and the game gives it none.
+    std::string normal, pressed, disabled;
 
     NodeSpec& child(const std::string& childName) {
         for (auto& c : children)
             if (c.name == childName) return c;
-        children.push_back({childName, nullptr, {}});
+        children.push_back({childName, nullptr, {}, {}, {}, {}});
         return children.back();
     }
 };
@@ -148,7 +154,8 @@ struct NodeSpec {
 struct LayoutSpec {
     const Entry* layout = nullptr;
     const Entry* timeline = nullptr;
-    NodeSpec root{"root", nullptr, {}};
+    NodeSpec root{"root", nullptr, {}, {}, {}, {}};
+    std::string artSheet;  // the sheet of the nodes' own placeholder frames, when there are any
 };
 
 void writeNode(JsonWriter& w, const NodeSpec& node) {
@@ -190,9 +197,26 @@ void writeNode(JsonWriter& w, const NodeSpec& node) {
             w.Key("visible");
             w.Bool(false);
         }
-        if (!e.attr("frame").empty()) {
+        if (type == "checkBox") {
+            if (!node.normal.empty()) {
+                const std::pair<const char*, const std::string*> looks[] = {
+                    {"background", &node.normal},         {"backgroundSelected", &node.pressed},
+                    {"cross", &node.pressed},             {"backgroundDisabled", &node.disabled},
+                    {"crossDisabled", &node.disabled}};
+                for (const auto& [key, frame] : looks) {
+                    w.Key(key);
+                    w.String(frame->c_str());
+                }
+            }
+        } else if (const std::string frame = e.attr("frame", node.normal); !frame.empty()) {
             w.Key(type == "button" ? "normal" : "frame");
-            w.String(e.attr("frame").c_str());
+            w.String(frame.c_str());
+        }
+        if (type == "button" && !node.pressed.empty()) {
+            w.Key("pressed");
+            w.String(node.pressed.c_str());
+            w.Key("disabled");
+            w.String(node.disabled.c_str());
         }
         if (type == "text" || type == "textField") {
             w.Key("text");
@@ -200,6 +224,11 @@ void writeNode(JsonWriter& w, const NodeSpec& node) {
             w.String(text.c_str());
             w.Key("fontSize");
             w.Int(20);
+            // An empty field the player types into shows its name until something is typed.
+            if (type == "textField" && text.empty()) {
+                w.Key("placeholder");
+                w.String(node.name.c_str());
+            }
         }
         if (type == "loadingBar") {
             w.Key("percent");
@@ -224,11 +253,12 @@ std::string layoutJson(const LayoutSpec& spec) {
     w.String("kvlma-layout");
     w.Key("version");
     w.Int(1);
-    if (spec.layout && !spec.layout->attr("sheets").empty()) {
+    if ((spec.layout && !spec.layout->attr("sheets").empty()) || !spec.artSheet.empty()) {
         w.Key("sheets");
         w.StartArray();
-        std::istringstream sheets(spec.layout->attr("sheets"));
+        std::istringstream sheets(spec.layout ? spec.layout->attr("sheets") : "");
         for (std::string s; std::getline(sheets, s, ',');) w.String(s.c_str());
+        if (!spec.artSheet.empty()) w.String(spec.artSheet.c_str());
         w.EndArray();
     }
     w.Key("root");
@@ -367,6 +397,54 @@ std::string animationJson(const std::vector<AnimSpec>& packs) {
     w.EndArray();
     w.EndObject();
     return std::string(buffer.GetString()) + "\n";
+}
+
+// The sheet of a layout's own placeholder frames: "lumaform/layout_art/" + the layout's name
+// (without "lumaform/" and ".csb") + ".plist", frames "layout_art/" + that name + "/" + node path.
+std::string layoutArtName(const std::string& csb) {
+    std::string name = csb;
+    if (name.rfind("lumaform/", 0) == 0) name.erase(0, 9);
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".csb") == 0) name.resize(name.size() - 4);
+    return name;
+}
+
+// Gives every button, check box, image, loading bar and sprite of the layout that has a size but no
+// image placeholder frames of exactly its size in the layout's own sheet: three looks for a button
+// ("_on" pressed, "_off" disabled; a check box shows the pressed look while selected), one picture
+// for the others ("art=outline": an outline alone, for a frame drawn over a bar). Nodes marked
+// "art=game" get their images from the game and stay as they are; so do nodes without a size (an
+// image would give them one).
+void addLayoutArt(NodeSpec& node, const std::string& prefix, const std::string& path, std::vector<SheetFrame>& frames) {
+    if (node.entry && node.entry->kind == EntryKind::Node && node.entry->attr("frame").empty() &&
+        node.entry->attr("art") != "game" && !node.entry->attr("size").empty()) {
+        const Entry& e = *node.entry;
+        const std::string type = e.attr("type", "node");
+        const Size2 size = sizeAttr(e, {});
+        const std::string base = prefix + path;
+        if (type == "button" || type == "checkBox") {
+            node.normal = base + ".png";
+            node.pressed = base + "_on.png";
+            node.disabled = base + "_off.png";
+            // The name keeps clear of the texts on the button: along the edge away from them.
+            NamePlace place = NamePlace::Middle;
+            for (const auto& c : node.children) {
+                if (!c.entry || (c.entry->attr("type") != "text" && c.entry->attr("type") != "textField")) continue;
+                place = pairAttr(*c.entry, "pos", {0, 0}).second * 2 >= static_cast<float>(size.h) ? NamePlace::Bottom
+                                                                                                  : NamePlace::Top;
+                break;
+            }
+            for (const std::string* name : {&node.normal, &node.pressed, &node.disabled})
+                frames.push_back({*name, size, kindColour(ArtKind::Button, base), 0, 0, ArtKind::Button, place});
+        } else if (type == "image" || type == "loadingBar" || type == "sprite") {
+            // Bars and images the game tints: a light plate, so the tint shows and the name stays legible.
+            const ArtKind kind = e.attr("art") == "outline" ? ArtKind::Outline
+                                 : type == "sprite"           ? artKindOf(node.name)
+                                                              : ArtKind::Text;
+            node.normal = base + ".png";
+            frames.push_back({node.normal, size, kindColour(kind, base), 0, 0, kind, NamePlace::Auto});
+        }
+    }
+    for (auto& c : node.children) addLayoutArt(c, prefix, path.empty() ? c.name : path + "/" + c.name, frames);
 }
 
 void pngWrite(png_structp png, png_bytep data, png_size_t length) {
@@ -508,12 +586,12 @@ GenerateSummary generate(const Manifest& manifest, const fs::path& outRoot) {
                     char number[16];
                     std::snprintf(number, sizeof number, "%02d", i);
                     const std::string name = e.attr("prefix") + number + ".png";
-                    frames.push_back({name, size, colourOf(e, name), 0, 0});
+                    frames.push_back({name, size, colourOf(e, name), 0, 0, std::nullopt, NamePlace::Auto});
                 }
                 break;
             }
             case EntryKind::Frame:
-                sheet(e.path).push_back({e.name, sizeAttr(e, {32, 32}), colourOf(e, e.name), 0, 0});
+                sheet(e.path).push_back({e.name, sizeAttr(e, {32, 32}), colourOf(e, e.name), 0, 0, std::nullopt, NamePlace::Auto});
                 break;
             case EntryKind::Anim: {
                 const auto slash = e.name.find('/');
@@ -551,6 +629,21 @@ GenerateSummary generate(const Manifest& manifest, const fs::path& outRoot) {
         }
     }
 
+    std::set<std::string> artNames;
+    for (const auto& csb : layoutOrder) {
+        LayoutSpec& spec = layouts[csb];
+        const std::string name = layoutArtName(csb);
+        std::vector<SheetFrame> frames;
+        for (auto& c : spec.root.children) addLayoutArt(c, "layout_art/" + name + "/", c.name, frames);
+        if (frames.empty()) continue;
+        if (!artNames.insert(name).second)
+            throw ManifestError(csb + ": another layout has the placeholder sheet of the name " + name);
+        spec.artSheet = "lumaform/layout_art/" + name + ".plist";
+        if (embedded.count(csb)) embedded.insert(spec.artSheet);
+        auto& sheetFrames = sheet(spec.artSheet);
+        sheetFrames.insert(sheetFrames.end(), frames.begin(), frames.end());
+    }
+
     std::set<std::string> textures;
     for (const auto& plist : sheetOrder) {
         auto& frames = sheets[plist];
@@ -562,7 +655,8 @@ GenerateSummary generate(const Manifest& manifest, const fs::path& outRoot) {
         const Size2 texture = packFrames(frames);
         std::vector<std::uint32_t> pixels(static_cast<std::size_t>(texture.w) * texture.h, 0);
         for (const auto& f : frames) {
-            const auto picture = drawPlaceholder(f.size.w, f.size.h, artKindOf(f.name), f.colour, f.name);
+            const auto picture =
+                drawPlaceholder(f.size.w, f.size.h, f.kind.value_or(artKindOf(f.name)), f.colour, f.name, f.place);
             for (int y = 0; y < f.size.h; ++y)
                 std::copy_n(picture.begin() + static_cast<std::ptrdiff_t>(y) * f.size.w, f.size.w,
                             pixels.begin() + static_cast<std::ptrdiff_t>(f.y + y) * texture.w + f.x);

@@ -21,6 +21,12 @@
 //   frames=N fps=F userdata=FRAME:INT,...   animation length, speed and user-data keys
 //   count=N prefix=P    a sheet of N frames named P00.png, P01.png, ... (frame animations)
 //   type=T pos=X,Y anchor=X,Y visible=false text=T percent=P   layout nodes
+//   frame=F         the frame a layout's button, image or sprite shows; without it a node with a
+//                   size gets placeholder frames of that size in the layout's own sheet
+//                   "lumaform/layout_art/NAME.plist" (buttons and check boxes their normal,
+//                   pressed "_on" and disabled "_off" looks)
+//   art=game        the game gives the node its images: no placeholder frames
+//   art=outline     the node's placeholder is a white outline alone (a frame over a bar)
 //   sheets=A,B      the sprite sheets a layout loads before its nodes (size= there sizes the root)
 //   end=N fps=F track=NODE   a layout timeline (NODE bobs up and down along it)
 //

@@ -234,12 +234,35 @@ public:
     std::vector<std::uint32_t> pixels;
 };
 
-// The name broken into lines at its underscores so that each line is at most `width` wide at the
-// scale; empty when a single word is wider.
-std::vector<std::string> wrap(const std::string& text, int width, int scale) {
+// A word too wide for a line, in pieces: at its capitals ("skillButton" -> "skill", "Button"),
+// then pieces of as many characters as fit; empty when not even one character fits.
+std::vector<std::string> piecesOf(const std::string& word, int width, int scale) {
+    const int fit = (width / scale + 1) / 6;  // characters per line
+    if (fit < 1) return {};
+    std::vector<std::string> parts{""};
+    for (char c : word) {
+        if (std::isupper(static_cast<unsigned char>(c)) && !parts.back().empty()) parts.emplace_back();
+        parts.back().push_back(c);
+    }
+    std::vector<std::string> pieces;
+    for (const auto& part : parts)
+        for (std::size_t i = 0; i < part.size(); i += static_cast<std::size_t>(fit))
+            pieces.push_back(part.substr(i, static_cast<std::size_t>(fit)));
+    return pieces;
+}
+
+// The name broken into lines at its underscores (with `breakWords`, a word wider than a line into
+// pieces of lines of their own) so that each line is at most `width` wide at the scale; empty when
+// it cannot be.
+std::vector<std::string> wrap(const std::string& text, int width, int scale, bool breakWords) {
     std::vector<std::string> lines;
     for (const auto& token : tokensOf(text)) {
-        if (textWidth(token) * scale > width) return {};
+        if (textWidth(token) * scale > width) {
+            const auto pieces = breakWords ? piecesOf(token, width, scale) : std::vector<std::string>{};
+            if (pieces.empty()) return {};
+            lines.insert(lines.end(), pieces.begin(), pieces.end());
+            continue;
+        }
         if (!lines.empty() && textWidth(lines.back() + "_" + token) * scale <= width)
             lines.back() += "_" + token;
         else
@@ -248,14 +271,16 @@ std::vector<std::string> wrap(const std::string& text, int width, int scale) {
     return lines;
 }
 
-// Writes the name on a plate of the fill colour, in the middle of the picture (at the top with
-// `atTop`), at the largest scale (up to 4) at which it fits inside the outline and a bevel's width
-// more; nothing where it cannot fit.
-void label(Canvas& canvas, const std::string& text, Rgba plate, bool atTop) {
-    const int margin = std::min(canvas.w, canvas.h) >= 24 ? 4 : 2;
-    const int room_w = canvas.w - 2 * margin, room_h = canvas.h - 2 * margin;
-    for (int scale = 4; scale >= 1; --scale) {
-        const auto lines = wrap(text, room_w, scale);
+// Writes the name on a plate of the fill colour, in the middle of the picture or along an edge (in
+// that half of the picture with `halfHeight`), at the largest scale (up to 4) at which it fits inside the outline and a bevel's width
+// more, whole words first, then with its long words broken; nothing where it cannot fit.
+void label(Canvas& canvas, const std::string& text, Rgba plate, NamePlace place, bool halfHeight) {
+    const int margin = std::min(canvas.w, canvas.h) >= 24 ? 3 : 2;
+    const int room_w = canvas.w - 2 * margin, room_h = (canvas.h - 2 * margin) / (halfHeight ? 2 : 1);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const bool breakWords = attempt >= 4;
+        const int scale = 4 - attempt % 4;
+        const auto lines = wrap(text, room_w, scale, breakWords);
         if (lines.empty()) continue;
         const int lineHeight = (kTextHeight + 1) * scale;
         const int height = static_cast<int>(lines.size()) * lineHeight - scale;
@@ -263,7 +288,9 @@ void label(Canvas& canvas, const std::string& text, Rgba plate, bool atTop) {
         const Rgba ink = plate.luma() > 140 ? Rgba{32, 32, 32, 255} : Rgba{244, 244, 244, 255};
         int widest = 0;
         for (const auto& l : lines) widest = std::max(widest, textWidth(l) * scale);
-        const int top = atTop ? margin : (canvas.h - height) / 2;
+        const int top = place == NamePlace::Top      ? margin
+                        : place == NamePlace::Bottom ? canvas.h - margin - height
+                                                     : (canvas.h - height) / 2;
         canvas.rect((canvas.w - widest) / 2 - 1, top - 1, (canvas.w - widest) / 2 + widest, top + height,
                     plate.withAlpha(255));
         for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -321,6 +348,8 @@ const char* artKindName(ArtKind kind) {
             return "glyph";
         case ArtKind::Plain:
             return "plain";
+        case ArtKind::Outline:
+            return "outline";
     }
     return "?";
 }
@@ -368,10 +397,11 @@ std::uint32_t kindColour(ArtKind kind, const std::string& name) {
             break;
         case ArtKind::Glyph:
         case ArtKind::Plain:
+        case ArtKind::Outline:
             base = {255, 255, 255};
             break;
     }
-    if (kind != ArtKind::Glyph && kind != ArtKind::Plain) {
+    if (kind != ArtKind::Glyph && kind != ArtKind::Plain && kind != ArtKind::Outline) {
         const std::uint32_t h = hashOf(name);
         base.r += static_cast<int>(h & 0x1F) - 16;
         base.g += static_cast<int>((h >> 8) & 0x1F) - 16;
@@ -398,9 +428,14 @@ std::string shortNameOf(const std::string& name) {
 int textWidth(const std::string& text) { return text.empty() ? 0 : static_cast<int>(text.size()) * 6 - 1; }
 
 std::vector<std::uint32_t> drawPlaceholder(int width, int height, ArtKind kind, std::uint32_t fillColour,
-                                           const std::string& name) {
+                                           const std::string& name, NamePlace place) {
     Rgba fill = Rgba::of(fillColour);
     if (kind == ArtKind::Plain) return Canvas(width, height, fill).pixels;
+    if (kind == ArtKind::Outline) {
+        Canvas canvas(width, height, Rgba{0, 0, 0, 0});
+        canvas.outline(Rgba{255, 255, 255, 255});
+        return canvas.pixels;
+    }
     if (kind == ArtKind::Glyph) {
         Canvas canvas(width, height, Rgba{0, 0, 0, 0});
         drawGlyph(canvas, glyphCharacter(name), fill);
@@ -452,7 +487,10 @@ std::vector<std::uint32_t> drawPlaceholder(int width, int height, ArtKind kind, 
             break;
     }
     canvas.outline(contrastOf(fill));
-    label(canvas, shortNameOf(name), fill, kind == ArtKind::Character);
+    // An edge asked for keeps the name in that half; a character's name may reach down its body.
+    const bool halfHeight = place == NamePlace::Top || place == NamePlace::Bottom;
+    if (place == NamePlace::Auto) place = kind == ArtKind::Character ? NamePlace::Top : NamePlace::Middle;
+    label(canvas, shortNameOf(name), fill, place, halfHeight);
     return canvas.pixels;
 }
 

@@ -20,6 +20,7 @@ enum class ArtKind {
     Text,        // a light plate carrying its name (titles, headers, world names)
     Glyph,       // a number-label glyph: the character alone, outlined, on transparency
     Plain,       // a flat colour the game tints or stretches (white.png, blank.png): no outline
+    Outline,     // a frame around what is drawn beneath it: a white outline alone, clear inside
 };
 
 const char* artKindName(ArtKind kind);
@@ -35,9 +36,13 @@ std::uint32_t kindColour(ArtKind kind, const std::string& name);
 // alone keeps its folder's name in front); for a glyph its character ("gold_text_u_k.png" -> "K").
 std::string shortNameOf(const std::string& name);
 
+// Where the name goes: in the middle, or in the top or the bottom half (Auto: a character's at the
+// top, over its head, the others' in the middle). A button's stays away from the texts on it.
+enum class NamePlace { Auto, Middle, Top, Bottom };
+
 // Draws the placeholder; `pressed` and `disabled` (buttons) come from the name.
 std::vector<std::uint32_t> drawPlaceholder(int width, int height, ArtKind kind, std::uint32_t fill,
-                                           const std::string& name);
+                                           const std::string& name, NamePlace place = NamePlace::Auto);
 
 // The width and height the bitmap font needs for one line of text at scale 1 (5 x 7 glyphs, one
 // pixel apart).

@@ -108,7 +108,9 @@ TEST_F(AssetCheckTest, GeneratedTreeHasEverythingAndTheEngineReadsIt) {
 
     const auto gauge = engine::LayoutData::parse(readFile(root() / "default/lumaform/armor_gauge.csb"), "g.csb");
     ASSERT_TRUE(gauge);
-    EXPECT_EQ(gauge->sheets, std::vector<std::string>{"lumaform/parts/parts.plist"});
+    // The manifest's sheets, then the layout's own with the placeholders of its sized widgets.
+    EXPECT_EQ(gauge->sheets,
+              (std::vector<std::string>{"lumaform/parts/parts.plist", "lumaform/layout_art/armor_gauge.plist"}));
 }
 
 TEST_F(AssetCheckTest, GeneratingTwiceWritesTheSameBytes) {

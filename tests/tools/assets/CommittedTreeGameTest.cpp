@@ -4,12 +4,17 @@
 // as the engine class its type names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <sstream>
 
 #include "engine/base/FileUtils.h"
+#include "engine/layout/LayoutData.h"
 #include "engine/layout/LayoutLoader.h"
 #include "engine/layout/TimelineAction.h"
+#include "engine/scene/SpriteFrame.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/LoadingBar.h"
@@ -80,6 +85,57 @@ TEST_F(CommittedTreeGameTest, TheLayoutLoaderBuildsEveryNamedNodeAndTimeline) {
         ++nodes;
     }
     EXPECT_GT(nodes, 0);
+}
+
+// Every button, check box, image, loading bar and sprite of the manifest with a size shows a picture
+// of exactly that size, through the sheets its layout loads (a button in its three looks), unless
+// the game gives it its images (art=game) or the manifest names its frame.
+TEST_F(CommittedTreeGameTest, EverySizedLayoutWidgetHasPicturesOfItsSize) {
+    const fs::path masterData = kvlma::test::sourcePath("assets/masterdata");
+    const auto manifest = assets::Manifest::read(kvlma::test::sourcePath("tools/assets/required-assets.txt"),
+                                                 fs::is_directory(masterData) ? masterData : fs::path());
+    auto* cache = engine::SpriteFrameCache::getInstance();
+    std::map<std::string, std::optional<engine::LayoutData>> layouts;
+    int checked = 0;
+    for (const auto& e : manifest.entries) {
+        const std::string type = e.attr("type");
+        if (e.kind != assets::EntryKind::Node || e.attr("size").empty() || !e.attr("frame").empty() ||
+            (type != "button" && type != "checkBox" && type != "image" && type != "loadingBar" && type != "sprite"))
+            continue;
+        auto it = layouts.find(e.path);
+        if (it == layouts.end()) {
+            std::string error;
+            it = layouts.emplace(e.path, engine::LayoutData::parseFile(e.path, &error)).first;
+            ASSERT_TRUE(it->second) << error;
+            for (const auto& plist : it->second->sheets) EXPECT_TRUE(cache->addSpriteFramesWithFile(plist)) << plist;
+        }
+        const engine::LayoutNodeData* node = &it->second->root;
+        std::istringstream steps(e.name);
+        for (std::string step; node && std::getline(steps, step, '/');) {
+            auto child = std::find_if(node->children.begin(), node->children.end(),
+                                      [&](const engine::LayoutNodeData& c) { return c.name == step; });
+            node = child == node->children.end() ? nullptr : &*child;
+        }
+        ASSERT_NE(node, nullptr) << e.origin;
+        ASSERT_TRUE(node->contentSize) << e.origin;
+        const auto& w = node->widget;
+        std::vector<std::string> frames;
+        if (type == "button") frames = {w.normal, w.pressed, w.disabled};
+        else if (type == "checkBox") frames = {w.background, w.backgroundSelected, w.cross, w.backgroundDisabled};
+        else frames = {w.frame};
+        for (const std::string& name : frames) {
+            if (e.attr("art") == "game") {
+                EXPECT_EQ(name, "") << e.origin << ": the game gives " << e.name << " its images";
+                continue;
+            }
+            const engine::SpriteFrame* frame = cache->getSpriteFrameByName(name);
+            ASSERT_NE(frame, nullptr) << e.origin << ": " << e.name << " shows nothing (\"" << name << "\")";
+            EXPECT_EQ(frame->getOriginalSize().width, node->contentSize->width) << e.origin << ": " << name;
+            EXPECT_EQ(frame->getOriginalSize().height, node->contentSize->height) << e.origin << ": " << name;
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
 }
 
 }  // namespace

@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <sstream>
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "engine/base/PropertyList.h"
+#include "engine/layout/LayoutData.h"
 #include "engine/scene/SpriteSheetData.h"
 #include "tests/support/TempDir.h"
 #include "tools/assets/ArtGenerator.h"
@@ -205,6 +208,146 @@ TEST_F(PlaceholderArtTest, GlyphsShowTheirCharacterAndPlainFillsStayPlain) {
     // White stays white to the edge (the game tints and stretches it), blank stays invisible.
     for (std::uint32_t px : frame("ui/white.png").px) EXPECT_EQ(px, 0xFFFFFFFFu);
     for (std::uint32_t px : frame("ui/blank.png").px) EXPECT_EQ(px & 0xFF, 0u);
+}
+
+// A layout's buttons, check boxes, images, bars and sprites with a size and no image of their own get
+// placeholder frames of exactly that size in the layout's own sheet, which the layout loads; what
+// the game dresses itself, what names its frame and what has no size stay as they were.
+class LayoutArtTest : public kvlma::test::TempDirTest {
+protected:
+    void SetUp() override {
+        const auto manifest = assets::Manifest::parse(
+            "frame lumaform/ui/ui.plist ui/star.png size=8x8\n"
+            "layout lumaform/menu.csb sheets=lumaform/ui/ui.plist\n"
+            "node lumaform/menu.csb window type=panel size=300x200\n"
+            "node lumaform/menu.csb window/ok_button type=button pos=150,40 size=120x40\n"
+            "node lumaform/menu.csb window/ok_button/label type=text\n"
+            "node lumaform/menu.csb skillButton_0 type=button size=48x48\n"
+            "node lumaform/menu.csb dressed_button type=button size=60x30 art=game\n"
+            "node lumaform/menu.csb star_button type=button size=60x30 frame=ui/star.png\n"
+            "node lumaform/menu.csb tab type=checkBox size=80x30\n"
+            "node lumaform/menu.csb bar type=loadingBar size=100x10\n"
+            "node lumaform/menu.csb bar_frame type=image size=104x14 art=outline\n"
+            "node lumaform/menu.csb gauge/1 type=sprite size=18x12\n"
+            "node lumaform/menu.csb thumb type=sprite\n"
+            "node lumaform/menu.csb name_field type=textField size=200x30 text=\n"
+            "layout lumaform/plain.csb\n"
+            "node lumaform/plain.csb title type=text\n"
+            "layout dialog.csb embedded\n"
+            "node dialog.csb yes_button type=button size=100x40\n",
+            "m.txt", "");
+        assets::generate(manifest, tempPath());
+        const auto plist = engine::PropertyList::parse(readFile(tempPath() / "default/lumaform/layout_art/menu.plist"));
+        ASSERT_TRUE(plist);
+        sheet = engine::SpriteSheetData::parse(*plist, "lumaform/layout_art/menu.plist");
+        ASSERT_TRUE(sheet);
+        texture = decode(readFile(tempPath() / "default/lumaform/layout_art/menu.png"));
+        std::string error;
+        menu = engine::LayoutData::parse(readFile(tempPath() / "default/lumaform/menu.csb"), "menu.csb", &error);
+        ASSERT_TRUE(menu) << error;
+    }
+    const engine::LayoutNodeData& node(const std::string& path) const {
+        const engine::LayoutNodeData* n = &menu->root;
+        std::istringstream steps(path);
+        for (std::string step; std::getline(steps, step, '/');) {
+            auto it = std::find_if(n->children.begin(), n->children.end(),
+                                   [&](const engine::LayoutNodeData& c) { return c.name == step; });
+            if (it == n->children.end()) {
+                ADD_FAILURE() << "no node " << path;
+                return menu->root;
+            }
+            n = &*it;
+        }
+        return *n;
+    }
+    // The frame's picture, after checking it has the size asked for.
+    Picture frame(const std::string& name, int w, int h) const {
+        const auto* f = sheet->find(name);
+        if (f == nullptr) {
+            ADD_FAILURE() << "no frame " << name;
+            return {};
+        }
+        EXPECT_EQ(f->rect.size.width, w) << name;
+        EXPECT_EQ(f->rect.size.height, h) << name;
+        return cut(texture, *f);
+    }
+    std::optional<engine::SpriteSheetData> sheet;
+    Picture texture;
+    std::optional<engine::LayoutData> menu;
+};
+
+TEST_F(LayoutArtTest, SizedNodesWithoutImagesGetFramesOfTheirSize) {
+    EXPECT_EQ(menu->sheets, (std::vector<std::string>{"lumaform/ui/ui.plist", "lumaform/layout_art/menu.plist"}));
+
+    const auto& ok = node("window/ok_button");
+    EXPECT_EQ(ok.widget.normal, "layout_art/menu/window/ok_button.png");
+    EXPECT_EQ(ok.widget.pressed, "layout_art/menu/window/ok_button_on.png");
+    EXPECT_EQ(ok.widget.disabled, "layout_art/menu/window/ok_button_off.png");
+    ASSERT_TRUE(ok.contentSize);
+    EXPECT_EQ(ok.contentSize->width, 120);
+    EXPECT_EQ(ok.contentSize->height, 40);
+    EXPECT_EQ(ok.position.x, 150);
+    const Picture normal = frame(ok.widget.normal, 120, 40), pressed = frame(ok.widget.pressed, 120, 40),
+                  disabled = frame(ok.widget.disabled, 120, 40);
+    const std::uint32_t n = normal.at(10, 20), p = pressed.at(10, 20), d = disabled.at(10, 20);
+    EXPECT_LT(p >> 24, n >> 24);
+    EXPECT_FALSE(isGrey(n));
+    EXPECT_TRUE(isGrey(d));
+
+    const auto& tab = node("tab");
+    EXPECT_EQ(tab.widget.background, "layout_art/menu/tab.png");
+    EXPECT_EQ(tab.widget.backgroundSelected, "layout_art/menu/tab_on.png");
+    EXPECT_EQ(tab.widget.cross, "layout_art/menu/tab_on.png");  // a selected tab looks pressed
+    EXPECT_EQ(tab.widget.backgroundDisabled, "layout_art/menu/tab_off.png");
+    frame(tab.widget.background, 80, 30);
+    frame(tab.widget.cross, 80, 30);
+
+    EXPECT_EQ(node("bar").widget.frame, "layout_art/menu/bar.png");
+    frame("layout_art/menu/bar.png", 100, 10);
+    EXPECT_EQ(node("gauge/1").widget.frame, "layout_art/menu/gauge/1.png");
+    frame("layout_art/menu/gauge/1.png", 18, 12);
+
+    // Left alone: the button the game dresses, the one with its own frame, a sprite without a size.
+    const auto& dressed = node("dressed_button").widget;
+    EXPECT_TRUE(dressed.normal.empty() && dressed.pressed.empty() && dressed.disabled.empty());
+    EXPECT_EQ(node("star_button").widget.normal, "ui/star.png");
+    EXPECT_TRUE(node("star_button").widget.pressed.empty());
+    EXPECT_TRUE(node("thumb").widget.frame.empty());
+    EXPECT_FALSE(node("thumb").contentSize);
+    EXPECT_EQ(sheet->find("layout_art/menu/dressed_button.png"), nullptr);
+    EXPECT_EQ(sheet->frames().size(), 3u + 3u + 3u + 1u + 1u + 1u);  // ok, skillButton_0, tab, bar, its frame, gauge/1
+
+    // A frame over a bar is an outline that leaves the bar seen.
+    const Picture outline = frame("layout_art/menu/bar_frame.png", 104, 14);
+    EXPECT_EQ(outline.at(0, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(outline.at(103, 13), 0xFFFFFFFFu);
+    EXPECT_EQ(outline.at(52, 7) & 0xFF, 0u);
+
+    // An empty text field says what it is for without holding any text.
+    EXPECT_EQ(node("name_field").widget.text, "");
+    EXPECT_EQ(node("name_field").widget.placeholder, "name_field");
+
+    // A layout with nothing to draw loads no sheet of its own; an embedded layout's sheet ships with it.
+    std::string error;
+    const auto plain = engine::LayoutData::parse(readFile(tempPath() / "default/lumaform/plain.csb"), "plain", &error);
+    ASSERT_TRUE(plain) << error;
+    EXPECT_TRUE(plain->sheets.empty());
+    EXPECT_FALSE(fs::exists(tempPath() / "default/lumaform/layout_art/plain.plist"));
+    const auto dialog = engine::LayoutData::parse(readFile(tempPath() / "default_embedded/dialog.csb"), "dialog", &error);
+    ASSERT_TRUE(dialog) << error;
+    EXPECT_EQ(dialog->sheets, std::vector<std::string>{"lumaform/layout_art/dialog.plist"});
+    EXPECT_TRUE(fs::exists(tempPath() / "default_embedded/lumaform/layout_art/dialog.plist"));
+    EXPECT_TRUE(fs::exists(tempPath() / "default_embedded/lumaform/layout_art/dialog.png"));
+    EXPECT_FALSE(fs::exists(tempPath() / "default/lumaform/layout_art/dialog.plist"));
+}
+
+// A button's name is written on it even where a word is wider than the button: "skillButton" on a
+// 48-wide button is broken at its capital.
+TEST_F(LayoutArtTest, LongWordsAreBrokenToFitSmallButtons) {
+    const Picture skill = frame("layout_art/menu/skillButton_0.png", 48, 48);
+    int ink = 0;
+    for (std::uint32_t px : skill.px) ink += px == 0xF4F4F4FFu || px == 0x202020FFu;
+    EXPECT_GT(ink, 50);
 }
 
 }  // namespace
