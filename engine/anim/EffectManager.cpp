@@ -4,13 +4,22 @@
 
 namespace ss {
 
+EffectManager* EffectManager::instance_ = nullptr;
+
 EffectManager* EffectManager::getInstance() {
-    static EffectManager* manager = new EffectManager;  // lives until the process ends
-    return manager;
+    if (instance_ == nullptr) instance_ = new EffectManager;  // lives until the process ends
+    return instance_;
+}
+
+void EffectManager::destroyInstance() {
+    if (instance_ == nullptr) return;
+    engine::Director::getInstance()->removeFrameStep(instance_->frameStep_);
+    delete instance_;
+    instance_ = nullptr;
 }
 
 EffectManager::EffectManager() {
-    engine::Director::getInstance()->addFrameStep("animation effects", [this](float dt) { update(dt); });
+    frameStep_ = engine::Director::getInstance()->addFrameStep("animation effects", [this](float dt) { update(dt); });
 }
 
 void EffectManager::setBufferSize(int size) {

@@ -43,6 +43,11 @@ public:
     using FrameStepId = std::uint64_t;
 
     static Director* getInstance();
+    // Ends the Director with its scheduler, actions, listeners and textures (tests, between cases);
+    // the next getInstance makes a fresh one. The running and the pending scene are released but
+    // not exited: no node hears of it (a test keeps the scenes it still needs). Ignored inside a frame.
+    static void destroyInstance();
+    ~Director();
 
     // --- view and resolution -----------------------------------------------------------------
     View* getView() const { return view_; }
@@ -73,6 +78,8 @@ public:
     // before the boundary replaces the request.
     void replaceScene(Scene* scene);
     Scene* getRunningScene() const { return runningScene_; }
+    // The scene that replaces the running one at the next frame boundary; null when none waits.
+    Scene* getNextScene() const { return nextScene_; }
     Scene* getPendingScene() const { return nextScene_; }
 
     // --- main loop ---------------------------------------------------------------------------
@@ -108,7 +115,11 @@ public:
 
 private:
     Director();
+    Director(const Director&) = delete;
+    Director& operator=(const Director&) = delete;
     void applyPendingScene();
+
+    static Director* instance_;
 
     struct FrameStepEntry {
         FrameStepId id;

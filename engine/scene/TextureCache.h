@@ -29,6 +29,7 @@ public:
     using AsyncCallback = std::function<void(Texture2D* texture)>;
 
     TextureCache() = default;
+    ~TextureCache();  // gives back the cache's reference on every texture
     TextureCache(const TextureCache&) = delete;
     TextureCache& operator=(const TextureCache&) = delete;
 

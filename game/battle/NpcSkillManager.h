@@ -28,6 +28,8 @@ public:
 
     // Created on first use and never destroyed.
     static NpcSkillManager* getInstance();
+    // Ends the instance (tests, between cases); the next getInstance makes a fresh one.
+    static void destroyInstance();
 
     virtual ~NpcSkillManager() = default;
     NpcSkillManager(const NpcSkillManager&) = delete;
@@ -45,6 +47,7 @@ public:
     std::vector<NpcSkillPair> getSkillEntities() const;
 
 private:
+    static NpcSkillManager* instance;
     NpcSkillManager() = default;
 
     std::map<int, std::vector<NpcSkillEntity>> skills;

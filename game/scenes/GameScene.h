@@ -176,4 +176,9 @@ private:
     std::shared_ptr<GameScene*> self;
     // The game scene whose world and event bus exist now (the newest one made).
     static GameScene* owner;
+
+public:
+    // Forgets the scene that owns the world and the bus (tests, between cases, once that scene is
+    // left behind).
+    static void resetStatics() { owner = nullptr; }
 };

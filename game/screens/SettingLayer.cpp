@@ -93,6 +93,13 @@ std::string SettingLayer::backup_pass;
 std::string SettingLayer::updateTime;
 std::uint64_t SettingLayer::backupHandlerId = 0;
 
+void SettingLayer::resetStatics() {
+    backup_id.clear();
+    backup_pass.clear();
+    updateTime.clear();
+    backupHandlerId = 0;
+}
+
 SettingLayer* SettingLayer::create(std::weak_ptr<NpcManager> heroManager, GameScene* scene) {
     SettingLayer* layer = create();
     if (layer == nullptr) return nullptr;

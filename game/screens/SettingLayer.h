@@ -101,5 +101,9 @@ private:
     // One settings screen at a time listens for the end of a backup; each screen removes only the
     // registration it made itself (a newer screen's handler stays).
     static std::uint64_t backupHandlerId;
+
+public:
+    // The backup fields and the handler id back to the values of a fresh process (tests, between cases).
+    static void resetStatics();
     std::uint64_t ownBackupHandlerId = 0;
 };
