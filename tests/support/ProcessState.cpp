@@ -19,6 +19,8 @@
 #include "engine/input/Input.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SpriteFrameCache.h"
+#include "engine/scene/Texture2D.h"
+#include "engine/scene/TextureCache.h"
 #include "engine/ui/TextField.h"
 
 namespace kvlma::test {
@@ -53,6 +55,8 @@ void resetProcessState() {
     engine::Director* director = engine::Director::getInstance();
     keepRef(director->getRunningScene());
     keepRef(director->getNextScene());
+    // Textures the game pinned outlive the cache that goes with the Director.
+    for (engine::Texture2D* texture : director->getTextureCache()->getTextures()) keepRef(texture);
     for (engine::Ref* object : engine::AutoreleasePool::getInstance()->objects()) keepRef(object);
     for (auto* reset : upperResets()) reset();
     engine::discardGameThreadTasks();
