@@ -2,15 +2,26 @@
 
 #include <algorithm>
 
+#include "engine/base/Loop.h"
+
 namespace ss {
 
+EffectManager* EffectManager::instance_ = nullptr;
+
 EffectManager* EffectManager::getInstance() {
-    static EffectManager* manager = new EffectManager;  // lives until the process ends
-    return manager;
+    if (instance_ == nullptr) instance_ = new EffectManager;  // lives until the process ends
+    return instance_;
+}
+
+void EffectManager::destroyInstance() {
+    if (instance_ == nullptr) return;
+    engine::Loop::get()->removeFrameStep(instance_->frameStep_);
+    delete instance_;
+    instance_ = nullptr;
 }
 
 EffectManager::EffectManager() {
-    engine::Loop::get()->addFrameStep("animation effects", [this](float dt) { update(dt); }, false);
+    frameStep_ = engine::Loop::get()->addFrameStep("animation effects", [this](float dt) { update(dt); }, false);
 }
 
 void EffectManager::setBufferSize(int size) {

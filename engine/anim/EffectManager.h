@@ -21,6 +21,8 @@ public:
     static constexpr int DEFAULT_BUFFER_SIZE = 1024;
 
     static EffectManager* getInstance();
+    // Ends the instance and its frame step (tests, between cases); the next getInstance makes a fresh one.
+    static void destroyInstance();
 
     // At least 1; a smaller value is ignored. Emitters already built keep their places.
     void setBufferSize(int size);
@@ -39,6 +41,8 @@ public:
 
 private:
     EffectManager();
+    static EffectManager* instance_;
+    std::uint64_t frameStep_ = 0;
     int bufferSize_ = DEFAULT_BUFFER_SIZE;
     int active_ = 0;
     std::uint64_t steps_ = 0;

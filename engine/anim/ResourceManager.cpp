@@ -6,9 +6,16 @@
 
 namespace ss {
 
+ResourceManager* ResourceManager::instance_ = nullptr;
+
 ResourceManager* ResourceManager::getInstance() {
-    static ResourceManager* instance = new ResourceManager;
-    return instance;
+    if (instance_ == nullptr) instance_ = new ResourceManager;
+    return instance_;
+}
+
+void ResourceManager::destroyInstance() {
+    delete instance_;
+    instance_ = nullptr;
 }
 
 std::optional<std::string> ResourceManager::dataNameOf(const std::string& path) {

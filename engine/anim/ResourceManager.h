@@ -17,6 +17,8 @@ class ResourceManager {
 public:
     // The default instance that players are created with.
     static ResourceManager* getInstance();
+    // Ends the instance (tests, between cases); the next getInstance makes a fresh one.
+    static void destroyInstance();
 
     ResourceManager() = default;
     ResourceManager(const ResourceManager&) = delete;
@@ -51,6 +53,7 @@ private:
         std::string path;
         AnimationFileData data;
     };
+    static ResourceManager* instance_;
     std::map<std::string, Entry> byName_;
     int fileReads_ = 0;
 };

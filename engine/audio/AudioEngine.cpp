@@ -276,6 +276,11 @@ void AudioEngine::end() {
     s.maxInstances = DEFAULT_MAX_INSTANCES;
 }
 
+void AudioEngine::resetStatics() {
+    State fresh;
+    std::swap(state(), fresh);
+}
+
 void AudioEngine::update(float dt) {
     auto& s = state();
     const double step = dt > 0.0f ? dt : 0.0;

@@ -66,6 +66,9 @@ public:
     // to its initial settings: the maximum goes back to DEFAULT_MAX_INSTANCES and the file cache is
     // dropped. Ids keep counting, so an old id never names a new sound.
     static void end();
+    // Back to the state of a fresh process (tests, between cases): no sounds, no files, ids from
+    // the start, no recording; finish callbacks are dropped without running.
+    static void resetStatics();
 
     // Advances every playing sound by dt seconds, then fires the finish callbacks of the sounds
     // that ended: first those stopped since the last update, in the order they were stopped, then

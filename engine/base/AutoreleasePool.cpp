@@ -6,9 +6,19 @@
 
 namespace engine {
 
+AutoreleasePool* AutoreleasePool::instance_ = nullptr;
+
 AutoreleasePool* AutoreleasePool::getInstance() {
-    static AutoreleasePool* pool = new AutoreleasePool;  // lives until the process ends
-    return pool;
+    if (instance_ == nullptr) instance_ = new AutoreleasePool;  // lives until the process ends
+    return instance_;
+}
+
+void AutoreleasePool::destroyInstance() {
+    if (instance_ == nullptr) return;
+    // Objects released now may autorelease others; drain until the pool stays empty.
+    while (instance_->size() > 0) instance_->clear();
+    delete instance_;
+    instance_ = nullptr;
 }
 
 void AutoreleasePool::addObject(Ref* object) {

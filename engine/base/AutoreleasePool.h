@@ -13,15 +13,19 @@ class Ref;
 class AutoreleasePool {
 public:
     static AutoreleasePool* getInstance();
+    // Drains and ends the instance (tests, between cases); the next getInstance makes a fresh one.
+    static void destroyInstance();
 
     void addObject(Ref* object);
     // Releases every object added before the call; objects added while it runs wait for the next one.
     void clear();
     bool contains(const Ref* object) const;
+    const std::vector<Ref*>& objects() const { return objects_; }
     std::size_t size() const { return objects_.size(); }
 
 private:
     AutoreleasePool() = default;
+    static AutoreleasePool* instance_;
     std::vector<Ref*> objects_;
 };
 

@@ -32,9 +32,16 @@ std::string defaultWritablePath() {
 
 FileUtils::FileUtils() = default;
 
+FileUtils* FileUtils::instance_ = nullptr;
+
 FileUtils* FileUtils::getInstance() {
-    static FileUtils* instance = new FileUtils;
-    return instance;
+    if (instance_ == nullptr) instance_ = new FileUtils;
+    return instance_;
+}
+
+void FileUtils::destroyInstance() {
+    delete instance_;
+    instance_ = nullptr;
 }
 
 void FileUtils::addSearchPath(const std::string& path, bool front) {

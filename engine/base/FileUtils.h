@@ -12,6 +12,8 @@ namespace engine {
 class FileUtils {
 public:
     static FileUtils* getInstance();
+    // Ends the instance (tests, between cases); the next getInstance makes a fresh one.
+    static void destroyInstance();
 
     // Search paths. A relative search path is taken as it is (relative to the working folder).
     // Each path is kept with a trailing separator.
@@ -47,6 +49,7 @@ public:
 
 private:
     FileUtils();
+    static FileUtils* instance_;
     std::vector<std::string> searchPaths_;
     std::string writablePath_;
 };

@@ -42,4 +42,13 @@ std::size_t pendingGameThreadTasks() {
     return q.tasks.size();
 }
 
+void discardGameThreadTasks() {
+    auto& q = queue();
+    std::deque<std::function<void()>> dropped;
+    {
+        std::lock_guard lock(q.mutex);
+        dropped.swap(q.tasks);
+    }
+}
+
 }  // namespace engine

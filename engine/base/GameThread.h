@@ -16,4 +16,7 @@ std::size_t drainGameThreadTasks();
 
 std::size_t pendingGameThreadTasks();
 
+// Drops every queued task without running it (tests, between cases).
+void discardGameThreadTasks();
+
 }  // namespace engine

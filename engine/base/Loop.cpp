@@ -21,6 +21,10 @@ Loop*& current() {
 // finds it instead of asking the maker again.
 Loop::Loop() { current() = this; }
 
+Loop::~Loop() {
+    if (current() == this) current() = nullptr;
+}
+
 Loop* Loop::get() {
     Loop*& loop = current();
     if (loop == nullptr) {

@@ -49,7 +49,8 @@ public:
 
 protected:
     Loop();
-    virtual ~Loop() = default;
+    // A loop that goes (a test resetting the process) is no longer current; the next get() makes a new one.
+    virtual ~Loop();
 };
 
 }  // namespace engine

@@ -13,9 +13,16 @@
 
 namespace engine {
 
+UserDefault* UserDefault::instance_ = nullptr;
+
 UserDefault* UserDefault::getInstance() {
-    static UserDefault* store = new UserDefault(FileUtils::getInstance()->getWritablePath() + kFileName);
-    return store;
+    if (instance_ == nullptr) instance_ = new UserDefault(FileUtils::getInstance()->getWritablePath() + kFileName);
+    return instance_;
+}
+
+void UserDefault::destroyInstance() {
+    delete instance_;
+    instance_ = nullptr;
 }
 
 UserDefault::UserDefault(std::string path) : path_(std::move(path)) { load(); }

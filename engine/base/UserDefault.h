@@ -16,6 +16,9 @@ public:
 
     // The store of the writable folder in force at the first call.
     static UserDefault* getInstance();
+    // Ends the instance (tests, between cases); the next getInstance makes a fresh one, from the
+    // writable folder in force then.
+    static void destroyInstance();
 
     std::string getStringForKey(const std::string& key, const std::string& defaultValue = "") const;
     int getIntegerForKey(const std::string& key, int defaultValue = 0) const;
@@ -38,6 +41,7 @@ public:
 
 private:
     explicit UserDefault(std::string path);
+    static UserDefault* instance_;
     void load();
     std::optional<std::string> find(const std::string& key) const;
 

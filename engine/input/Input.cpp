@@ -71,6 +71,13 @@ void Input::touchesCancelled(const std::vector<Point>& points) { dispatchExistin
 void Input::keyPressed(KeyCode code) { dispatcher()->dispatchKey(code, true); }
 void Input::keyReleased(KeyCode code) { dispatcher()->dispatchKey(code, false); }
 
+void Input::resetStatics() {
+    auto& live = liveTouches();
+    std::map<int, Touch*> dropped;
+    dropped.swap(live);
+    for (auto& [id, touch] : dropped) touch->release();
+}
+
 std::vector<int> Input::liveTouchIds() {
     std::vector<int> ids;
     for (const auto& [id, touch] : liveTouches()) ids.push_back(id);

@@ -39,6 +39,8 @@ public:
 
     // Ids of the touches now on the screen.
     static std::vector<int> liveTouchIds();
+    // Forgets every touch on the screen without dispatching anything (tests, between cases).
+    static void resetStatics();
 };
 
 }  // namespace engine

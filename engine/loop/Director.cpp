@@ -23,9 +23,32 @@ namespace {
 
 }  // namespace
 
+Director* Director::instance_ = nullptr;
+
 Director* Director::getInstance() {
-    static Director* director = new Director;  // lives until the process ends
-    return director;
+    if (instance_ == nullptr) instance_ = new Director;  // lives until the process ends
+    return instance_;
+}
+
+void Director::destroyInstance() {
+    if (instance_ == nullptr) return;
+    if (instance_->inFrame_) {
+        log("Director::destroyInstance: called from inside a frame; ignored");
+        return;
+    }
+    delete instance_;
+    instance_ = nullptr;
+}
+
+Director::~Director() {
+    frameSteps_.clear();
+    if (nextScene_) nextScene_->release();
+    if (runningScene_) runningScene_->release();
+    if (view_) view_->release();
+    delete actionManager_;
+    delete scheduler_;
+    delete eventDispatcher_;
+    delete textureCache_;
 }
 
 NodeActionHost* Director::getNodeActions() const { return actionManager_; }

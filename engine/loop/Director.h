@@ -42,6 +42,11 @@ class View;
 class Director final : public Loop {
 public:
     static Director* getInstance();
+    // Ends the Director with its scheduler, actions, listeners and textures (tests, between cases);
+    // the next getInstance makes a fresh one. The running and the pending scene are released but
+    // not exited: no node hears of it (a test keeps the scenes it still needs). Ignored inside a frame.
+    static void destroyInstance();
+    ~Director();
 
     // --- view and resolution -----------------------------------------------------------------
     View* getView() const { return view_; }
@@ -109,7 +114,11 @@ public:
 
 private:
     Director();
+    Director(const Director&) = delete;
+    Director& operator=(const Director&) = delete;
     void applyPendingScene();
+
+    static Director* instance_;
 
     struct FrameStepEntry {
         FrameStepId id;

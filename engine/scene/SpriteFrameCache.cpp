@@ -9,9 +9,18 @@
 
 namespace engine {
 
+SpriteFrameCache* SpriteFrameCache::instance_ = nullptr;
+
 SpriteFrameCache* SpriteFrameCache::getInstance() {
-    static SpriteFrameCache* cache = new SpriteFrameCache;  // lives until the process ends
-    return cache;
+    if (instance_ == nullptr) instance_ = new SpriteFrameCache;  // lives until the process ends
+    return instance_;
+}
+
+void SpriteFrameCache::destroyInstance() {
+    if (instance_ == nullptr) return;
+    instance_->removeSpriteFrames();
+    delete instance_;
+    instance_ = nullptr;
 }
 
 std::string SpriteFrameCache::keyOf(const std::string& plist) {

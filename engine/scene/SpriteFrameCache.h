@@ -19,6 +19,8 @@ class SpriteFrame;
 class SpriteFrameCache {
 public:
     static SpriteFrameCache* getInstance();
+    // Drops every frame and ends the instance (tests, between cases); the next getInstance makes a fresh one.
+    static void destroyInstance();
 
     // Loads a sheet (e.g. "lumaform/ui/ui.plist"). false, with a log line, when the sheet or its
     // texture cannot be read; nothing is added then.
@@ -41,6 +43,7 @@ public:
 
 private:
     SpriteFrameCache() = default;
+    static SpriteFrameCache* instance_;
     struct Sheet {
         std::string plist;               // as given
         std::vector<std::string> names;  // frame names and aliases it listed

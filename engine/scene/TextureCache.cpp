@@ -16,6 +16,10 @@ bool TextureCache::failsForTesting(const std::string& filename, const std::strin
     return failing_.count(filename) > 0 || failing_.count(key) > 0;
 }
 
+TextureCache::~TextureCache() {
+    for (auto& [key, texture] : textures_) texture->release();
+}
+
 Texture2D* TextureCache::addImage(const std::string& filename) {
     const std::string key = keyOf(filename);
     if (failsForTesting(filename, key)) {

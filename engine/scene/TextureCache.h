@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 // The texture cache of the Director (Director::getTextureCache()). Textures are keyed by their
 // resolved path and kept, with one reference of the cache's own, until the process ends.
@@ -29,6 +30,7 @@ public:
     using AsyncCallback = std::function<void(Texture2D* texture)>;
 
     TextureCache() = default;
+    ~TextureCache();  // gives back the cache's reference on every texture
     TextureCache(const TextureCache&) = delete;
     TextureCache& operator=(const TextureCache&) = delete;
 
@@ -38,6 +40,12 @@ public:
     // A texture already in the cache; nullptr otherwise.
     Texture2D* getTextureForKey(const std::string& filename) const;
     std::size_t getTextureCount() const { return textures_.size(); }
+    // Every texture in the cache, in key order.
+    std::vector<Texture2D*> getTextures() const {
+        std::vector<Texture2D*> all;
+        for (const auto& [key, texture] : textures_) all.push_back(texture);
+        return all;
+    }
 
     // Asks for the texture of a file; `callback` gets it (or nullptr) on the game thread in a later
     // frame, see above. A request without a callback still loads the texture.

@@ -103,6 +103,8 @@ TextField::~TextField() {
 
 TextField* TextField::getAttached() { return attached; }
 
+void TextField::resetStatics() { attached = nullptr; }
+
 void TextField::setFocused(bool focused) {
     if (focused == focused_) return;
     if (focused && attached && attached != this) attached->setFocused(false);

@@ -31,6 +31,9 @@ public:
 
     // The field the keyboard is attached to, or nullptr.
     static TextField* getAttached();
+    // Forgets the attached field without detaching it (tests, between cases, once the field is
+    // left behind).
+    static void resetStatics();
 
     void setString(const std::string& text) override;
     // The number of characters of the text.

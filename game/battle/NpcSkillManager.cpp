@@ -2,9 +2,16 @@
 
 #include "game/battle/Npc.h"
 
+NpcSkillManager* NpcSkillManager::instance = nullptr;
+
 NpcSkillManager* NpcSkillManager::getInstance() {
-    static NpcSkillManager* instance = new NpcSkillManager();
+    if (instance == nullptr) instance = new NpcSkillManager();
     return instance;
+}
+
+void NpcSkillManager::destroyInstance() {
+    delete instance;
+    instance = nullptr;
 }
 
 void NpcSkillManager::registerNpcSkill(const Npc& npc, const std::vector<NpcSkillEntity>& list) {

@@ -28,6 +28,8 @@ public:
 
     // Created on first use and never destroyed.
     static NpcSkillManager* getInstance();
+    // Ends the instance (tests, between cases); the next getInstance makes a fresh one.
+    static void destroyInstance();
 
     virtual ~NpcSkillManager() = default;
     NpcSkillManager(const NpcSkillManager&) = delete;
@@ -46,6 +48,7 @@ public:
     const std::vector<NpcSkillPair>& getSkillEntities() const { return pairs; }
 
 private:
+    static NpcSkillManager* instance;
     NpcSkillManager() = default;
     void rebuildPairs();
 

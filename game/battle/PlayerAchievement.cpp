@@ -3,9 +3,16 @@
 #include "game/core/SaveDataManager.h"
 #include "game/core/models/AchievementModel.h"
 
+PlayerAchievement* PlayerAchievement::instance = nullptr;
+
 PlayerAchievement* PlayerAchievement::getInstance() {
-    static PlayerAchievement* instance = new PlayerAchievement();
+    if (instance == nullptr) instance = new PlayerAchievement();
     return instance;
+}
+
+void PlayerAchievement::destroyInstance() {
+    delete instance;
+    instance = nullptr;
 }
 
 boost::multiprecision::cpp_int PlayerAchievement::getAchievementProgress(int type) {

@@ -27,6 +27,8 @@ public:
 
     // Created on first use and never destroyed.
     static PlayerAchievement* getInstance();
+    // Ends the instance (tests, between cases); the next getInstance makes a fresh one.
+    static void destroyInstance();
 
     virtual ~PlayerAchievement() = default;
     PlayerAchievement(const PlayerAchievement&) = delete;
@@ -44,5 +46,6 @@ public:
     bool isThereAchievedButNotAcquired();
 
 private:
+    static PlayerAchievement* instance;
     PlayerAchievement() = default;
 };

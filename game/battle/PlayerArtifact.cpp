@@ -11,13 +11,19 @@
 #include "game/core/SaveKeys.h"
 #include "game/core/models/ArtifactModel.h"
 
+PlayerArtifact* PlayerArtifact::instance = nullptr;
+
 PlayerArtifact* PlayerArtifact::getInstance() {
-    static PlayerArtifact* instance = nullptr;
     if (instance == nullptr) {
         instance = new PlayerArtifact();
         instance->load();
     }
     return instance;
+}
+
+void PlayerArtifact::destroyInstance() {
+    delete instance;
+    instance = nullptr;
 }
 
 void PlayerArtifact::load() {

@@ -45,6 +45,9 @@ public:
     // save store. The instance is reachable while it loads, so anything the load sets off (the
     // achievement notice) that asks for it again sees the records loaded so far.
     static PlayerArtifact* getInstance();
+    // Ends the instance (tests, between cases); the next getInstance makes a fresh one and loads
+    // the owned artifacts again.
+    static void destroyInstance();
 
     virtual ~PlayerArtifact() = default;
     PlayerArtifact(const PlayerArtifact&) = delete;
@@ -62,6 +65,7 @@ public:
     void unregisterArtifact(const ArtifactEntity& record);
 
 private:
+    static PlayerArtifact* instance;
     PlayerArtifact() = default;
     void load();
 

@@ -18,9 +18,16 @@ void post(Args&&... args) {
 
 }  // namespace
 
+PlayerSkillManager* PlayerSkillManager::instance = nullptr;
+
 PlayerSkillManager* PlayerSkillManager::getInstance() {
-    static PlayerSkillManager* instance = new PlayerSkillManager();
+    if (instance == nullptr) instance = new PlayerSkillManager();
     return instance;
+}
+
+void PlayerSkillManager::destroyInstance() {
+    delete instance;
+    instance = nullptr;
 }
 
 void PlayerSkillManager::registerPlayerSkill(const std::vector<PlayerSkillEntity>& entities) {

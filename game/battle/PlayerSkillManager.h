@@ -18,6 +18,8 @@ public:
 
     // Created on first use and never destroyed.
     static PlayerSkillManager* getInstance();
+    // Ends the instance (tests, between cases); the next getInstance makes a fresh one.
+    static void destroyInstance();
 
     virtual ~PlayerSkillManager() = default;
     PlayerSkillManager(const PlayerSkillManager&) = delete;
@@ -64,6 +66,7 @@ public:
     void cancelAll();
 
 private:
+    static PlayerSkillManager* instance;
     PlayerSkillManager() = default;
 
     std::vector<std::shared_ptr<PlayerSkill>> skills;

@@ -1,12 +1,19 @@
 #include "game/core/SQLiteManager.h"
 
+SQLiteManager* SQLiteManager::instance = nullptr;
+
 SQLiteManager* SQLiteManager::getInstance() {
     // Created on first use and kept to the very end: nothing of it runs after main in an order we
     // don't control. Each open transaction is discarded all the same (a journal it left is rolled
     // back at the next open). A connection that is closed at exit anyway (by an exit handler or a
     // static) rolls back safely too: the codec keeps the crypto library up to the end.
-    static SQLiteManager* instance = new SQLiteManager();
+    if (instance == nullptr) instance = new SQLiteManager();
     return instance;
+}
+
+void SQLiteManager::destroyInstance() {
+    delete instance;
+    instance = nullptr;
 }
 
 SQLite* SQLiteManager::open(const std::string& path, const std::string& key) {

@@ -16,6 +16,9 @@ public:
     };
 
     static SQLiteManager* getInstance();
+    // Closes every connection (discarding its open transaction) and ends the registry (tests,
+    // between cases); the next getInstance makes a fresh one.
+    static void destroyInstance();
 
     // The connection registered under the path, opened (with the key) and begun on first use. A later
     // call for the same path returns the same connection and ignores its key. Throws when the open fails.
@@ -24,6 +27,7 @@ public:
     void close(const std::string& path);         // discards its open transaction
 
 private:
+    static SQLiteManager* instance;
     SQLiteManager() = default;
     ~SQLiteManager() = default;
 

@@ -42,6 +42,11 @@ SoundManager* SoundManager::getInstance() {
     return instance;
 }
 
+void SoundManager::destroyInstance() {
+    delete instance;
+    instance = nullptr;
+}
+
 SoundManager::SoundManager() = default;
 
 SoundManager::~SoundManager() {

@@ -29,6 +29,8 @@ public:
 
     // Created on the first call (which also sets the audio engine's limit to 128 sounds).
     static SoundManager* getInstance();
+    // Ends the instance (tests, between cases); the next getInstance makes a fresh one.
+    static void destroyInstance();
     virtual ~SoundManager();
     SoundManager(const SoundManager&) = delete;
     SoundManager& operator=(const SoundManager&) = delete;

@@ -54,6 +54,12 @@ double Util::nowTimePoint = engine::nowSeconds();
 std::unique_ptr<std::mt19937> Util::mt;
 int Util::deviceLanguageCode = 0;  // the engine's English
 
+void Util::resetStatics() {
+    nowTimePoint = engine::nowSeconds();
+    mt.reset();
+    deviceLanguageCode = 0;
+}
+
 std::string Util::cppIntToSymbol(const cpp_int& n) {
     std::string digits = n.str();
     if (n < 1000) return digits;

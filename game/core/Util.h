@@ -152,4 +152,8 @@ private:
     static double nowTimePoint;
     static int deviceLanguageCode;
     static std::unique_ptr<std::mt19937> mt;
+
+public:
+    // Back to the values of a fresh process (tests, between cases).
+    static void resetStatics();
 };

@@ -182,4 +182,9 @@ private:
     std::vector<EventSubscription> subscriptions;
     // The game scene whose world and event bus exist now (the newest one made).
     static GameScene* owner;
+
+public:
+    // Forgets the scene that owns the world and the bus (tests, between cases, once that scene is
+    // left behind).
+    static void resetStatics() { owner = nullptr; }
 };

@@ -94,6 +94,13 @@ std::string SettingLayer::backup_pass;
 std::string SettingLayer::updateTime;
 EventSlot SettingLayer::backupSlot;
 
+void SettingLayer::resetStatics() {
+    backup_id.clear();
+    backup_pass.clear();
+    updateTime.clear();
+    backupSlot.forget();
+}
+
 SettingLayer* SettingLayer::create(std::weak_ptr<NpcManager> heroManager, GameScene* scene) {
     SettingLayer* layer = create();
     if (layer == nullptr) return nullptr;

@@ -103,4 +103,8 @@ private:
     // registration it made itself (a newer screen's handler stays).
     static EventSlot backupSlot;
     EventSubscription backupFinished;
+
+public:
+    // The backup fields and the handler slot back to the values of a fresh process (tests, between cases).
+    static void resetStatics();
 };

@@ -11,6 +11,8 @@
 
 std::map<std::string, AnimationPopup*> AnimationPopup::nameTable;
 
+void AnimationPopup::resetStatics() { nameTable.clear(); }
+
 AnimationPopup* AnimationPopup::create(const std::string& folder, const std::string& dataName,
                                        const std::string& animation, bool blocking) {
     return build(Util::createSSPlayer(folder, dataName, animation, 1, false), blocking);

@@ -49,4 +49,8 @@ private:
     ss::Player* player = nullptr;
 
     static std::map<std::string, AnimationPopup*> nameTable;
+
+public:
+    // Forgets every named popup (tests, between cases).
+    static void resetStatics();
 };

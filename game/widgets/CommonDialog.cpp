@@ -62,6 +62,11 @@ public:
 
 }  // namespace
 
+void CommonDialog::resetStatics() {
+    openDialogs().clear();
+    backKeyHolds().clear();
+}
+
 CommonDialog* CommonDialog::create(const std::string& text) {
     CommonDialog* dialog = build<CommonDialog>();
     if (dialog != nullptr) dialog->setDescription(text);

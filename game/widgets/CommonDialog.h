@@ -69,6 +69,8 @@ public:
     // key is allowed again unless a dialog is still open; while one is open, closing a dialog does
     // not allow it.
     static void holdBackKey(engine::Node* window);
+    // Forgets the open dialogs and the holds (tests, between cases, once their scene is left behind).
+    static void resetStatics();
 
     // Scale the node from a horizontal line (1, 0.01) to (1, 1) over 0.06 s, easing out.
     static void OpenAnim(engine::Node* node);

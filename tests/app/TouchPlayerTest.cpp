@@ -37,8 +37,8 @@
 #include "game/widgets/CommonTwinButtonDialog.h"
 #include "game/widgets/CustomDialog.h"
 #include "game/widgets/TutorialPopup.h"
-#include "tests/battle/WorldTestSupport.h"
-#include "tests/scenes/SceneTestSupport.h"
+#include "tests/support/WorldTestSupport.h"
+#include "tests/support/SceneTestSupport.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "game/battle/AreaBullet.h"
 #include "game/battle/Bullet.h"
 #include "game/core/Util.h"
-#include "tests/battle/CharacterTestSupport.h"
+#include "tests/support/CharacterTestSupport.h"
 
 namespace {
 

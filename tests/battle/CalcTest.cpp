@@ -12,7 +12,7 @@
 #include "game/core/SaveDataManager.h"
 #include "game/core/SaveKeys.h"
 #include "game/core/models/ArtifactModel.h"
-#include "tests/battle/BattleTestSupport.h"
+#include "tests/support/BattleTestSupport.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tests/battle/CharacterTestSupport.h"
+#include "tests/support/CharacterTestSupport.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "game/battle/SpriteBullet.h"
 #include "game/core/Define.h"
 #include "game/widgets/NumberingUI.h"
-#include "tests/battle/EnemyTestSupport.h"
+#include "tests/support/EnemyTestSupport.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "game/battle/PlayerAchievement.h"
 #include "game/battle/PlayerArtifact.h"
 #include "game/core/SaveDataManager.h"
-#include "tests/battle/EnemyTestSupport.h"
+#include "tests/support/EnemyTestSupport.h"
 
 namespace {
 

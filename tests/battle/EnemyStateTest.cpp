@@ -8,7 +8,7 @@
 #include "game/battle/Bullet.h"
 #include "game/battle/PlayerArtifact.h"
 #include "game/core/SaveDataManager.h"
-#include "tests/battle/EnemyTestSupport.h"
+#include "tests/support/EnemyTestSupport.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "game/battle/GoldManager.h"
 #include "game/battle/PlayerAchievement.h"
 #include "game/core/SaveDataManager.h"
-#include "tests/battle/EnemyTestSupport.h"
+#include "tests/support/EnemyTestSupport.h"
 
 namespace {
 

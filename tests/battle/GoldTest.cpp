@@ -16,8 +16,8 @@
 #include "game/core/SaveDataManager.h"
 #include "game/core/TimeManager.h"
 #include "game/core/Util.h"
-#include "tests/battle/CharacterTestSupport.h"
-#include "tests/battle/NpcTestSupport.h"
+#include "tests/support/CharacterTestSupport.h"
+#include "tests/support/NpcTestSupport.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
@@ -39,9 +39,7 @@ protected:
                 std::string("parts/") + name);
         Util::seedRandom(11);
         Util::updateNow();
-        World::initialize();
-        world = World::getInstance().lock();
-        world->setNodeAddedListener([this](engine::Node* node, int depth) { layer->addChild(node, depth); });
+        world = battletest::startWorldOn(layer);
         world->setNodeRemovedListener([this](engine::Node* node) {
             removedAt.push_back(node->getPosition());
             node->removeFromParent();

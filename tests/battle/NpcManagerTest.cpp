@@ -8,7 +8,7 @@
 #include "game/core/Define.h"
 #include "game/core/SQLite.h"
 #include "game/core/events/NpcEvents.h"
-#include "tests/battle/NpcTestSupport.h"
+#include "tests/support/NpcTestSupport.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "game/battle/Calc.h"
 #include "game/core/models/NpcSkillModel.h"
-#include "tests/battle/NpcTestSupport.h"
+#include "tests/support/NpcTestSupport.h"
 
 namespace {
 

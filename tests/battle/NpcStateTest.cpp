@@ -5,7 +5,7 @@
 #include "game/battle/AreaBullet.h"
 #include "game/core/Define.h"
 #include "game/core/events/NpcEvents.h"
-#include "tests/battle/NpcTestSupport.h"
+#include "tests/support/NpcTestSupport.h"
 
 namespace {
 

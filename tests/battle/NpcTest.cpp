@@ -11,7 +11,7 @@
 #include "game/core/SaveKeys.h"
 #include "game/core/events/NpcEvents.h"
 #include "game/core/models/NpcModel.h"
-#include "tests/battle/NpcTestSupport.h"
+#include "tests/support/NpcTestSupport.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

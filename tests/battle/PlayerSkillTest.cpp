@@ -13,7 +13,7 @@
 #include "game/core/SaveKeys.h"
 #include "game/core/TimeManager.h"
 #include "game/core/models/ArtifactModel.h"
-#include "tests/battle/BattleTestSupport.h"
+#include "tests/support/BattleTestSupport.h"
 
 namespace {
 

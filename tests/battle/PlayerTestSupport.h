@@ -15,7 +15,7 @@
 #include "game/battle/WorldEnemies.h"
 #include "game/core/TimeManager.h"
 #include "game/core/Util.h"
-#include "tests/battle/CharacterTestSupport.h"
+#include "tests/support/CharacterTestSupport.h"
 
 namespace playertest {
 
@@ -105,9 +105,7 @@ protected:
         engine::setRandomSource([this]() { return entropy; });
         TimeManager::getInstance()->init();
         Util::updateNow();
-        World::initialize();
-        world = World::getInstance().lock();
-        world->setNodeAddedListener([this](engine::Node* node, int depth) { layer->addChild(node, depth); });
+        world = battletest::startWorldOn(layer);
         enemies = std::make_shared<StillEnemies>();
     }
     void TearDown() override {

@@ -5,7 +5,7 @@
 #include "engine/scene/SpriteFrame.h"
 #include "game/battle/SpriteBullet.h"
 #include "game/core/Util.h"
-#include "tests/battle/CharacterTestSupport.h"
+#include "tests/support/CharacterTestSupport.h"
 
 namespace {
 

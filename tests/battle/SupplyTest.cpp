@@ -17,8 +17,8 @@
 #include "game/core/events/SupplyEvents.h"
 #include "game/core/events/WorldEvents.h"
 #include "game/online/AdfuriManager.h"
-#include "tests/battle/SupplyTestSupport.h"
-#include "tests/battle/WorldTestSupport.h"
+#include "tests/support/SupplyTestSupport.h"
+#include "tests/support/WorldTestSupport.h"
 
 namespace {
 
@@ -376,9 +376,7 @@ TEST_F(SupplyTest, AVideoRewardAfterItsBattleIsGoneGrantsNothing) {
     for (const auto& [name, ending] : endings) {
         SCOPED_TRACE(name);
         if (!World::getInstance().lock()) {
-            World::initialize();
-            world = World::getInstance().lock();
-            world->setNodeAddedListener([this](engine::Node* node, int depth) { layer->addChild(node, depth); });
+            world = battletest::startWorldOn(layer);
             gold = world->getGoldManager();
             supply = world->getSupplyManager();
         }

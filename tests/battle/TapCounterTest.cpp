@@ -3,7 +3,7 @@
 #include "game/battle/TapNumberManager.h"
 #include "game/core/Util.h"
 #include "game/core/events/AppEvents.h"
-#include "tests/battle/BattleTestSupport.h"
+#include "tests/support/BattleTestSupport.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "game/core/SaveDataManager.h"
 #include "game/core/TimeManager.h"
 #include "game/core/Util.h"
-#include "tests/battle/BattleTestSupport.h"
+#include "tests/support/BattleTestSupport.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "game/core/models/PlayerModel.h"
 #include "game/core/models/PlayerSkillModel.h"
 #include "game/widgets/TutorialPopup.h"
-#include "tests/battle/WorldTestSupport.h"
+#include "tests/support/WorldTestSupport.h"
 
 namespace {
 
@@ -89,9 +89,7 @@ TEST_F(GoldTutorialTest, GoldAboveThePricesAtTheStartAsksAtOnceInOrder) {
     // A new world reads the saved gold.
     world.reset();
     World::finalize();
-    World::initialize();
-    world = World::getInstance().lock();
-    world->setNodeAddedListener([this](engine::Node* node, int depth) { layer->addChild(node, depth); });
+    world = battletest::startWorldOn(layer);
     world->uiActionQueue.clear();
     gold()->run();
     EXPECT_EQ(world->uiActionQueue.size(), 3u);

@@ -25,7 +25,7 @@
 #include "game/screens/NextMissionInfoLayer.h"
 #include "game/widgets/AnimationPopup.h"
 #include "game/widgets/TransitionPopup.h"
-#include "tests/battle/WorldTestSupport.h"
+#include "tests/support/WorldTestSupport.h"
 
 namespace {
 

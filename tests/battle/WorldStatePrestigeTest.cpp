@@ -21,7 +21,7 @@
 #include "game/core/models/LevelModel.h"
 #include "game/scenes/SplashScene.h"
 #include "game/widgets/AnimationPopup.h"
-#include "tests/battle/WorldTestSupport.h"
+#include "tests/support/WorldTestSupport.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "game/battle/WorldState.h"
 #include "game/core/TimeManager.h"
 #include "game/core/events/WorldEvents.h"
-#include "tests/battle/WorldTestSupport.h"
+#include "tests/support/WorldTestSupport.h"
 
 using worldtest::WorldTest;
 

@@ -3,7 +3,7 @@
 #include "game/battle/PlayerAchievement.h"
 #include "game/core/TimeManager.h"
 #include "game/core/Util.h"
-#include "tests/battle/WorldTestSupport.h"
+#include "tests/support/WorldTestSupport.h"
 
 using worldtest::WorldTest;
 

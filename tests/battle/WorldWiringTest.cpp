@@ -20,8 +20,8 @@
 #include "game/core/TimeManager.h"
 #include "game/core/Util.h"
 #include "platform/DesktopJavaActivity.h"
-#include "tests/battle/BattleTestSupport.h"
-#include "tests/battle/EnemyTestSupport.h"
+#include "tests/support/BattleTestSupport.h"
+#include "tests/support/EnemyTestSupport.h"
 #include "tests/battle/PlayerTestSupport.h"
 
 namespace {

@@ -202,4 +202,9 @@ inline bool install() {
     return codec != nullptr && codec->pAppData == &vfs() && sqlite3_vfs_find(nullptr) == codec;
 }
 
+// The codec registers itself once per process, on the first SQLite use of any test: a binary with
+// these tests puts the fault VFS in place as it loads, before every test (unarmed, it passes each
+// call through).
+inline const bool installedAtLoad = install();
+
 }  // namespace ioerror

@@ -17,7 +17,7 @@
 #include "game/core/SaveKeys.h"
 #include "game/online/SaveDbFile.h"
 #include "tests/core/IoErrorVfs.h"
-#include "tests/core/SaveDamage.h"
+#include "tests/support/SaveDamage.h"
 #include "tests/core/SaveDataTestSupport.h"
 #include "tests/support/LogCapture.h"
 

@@ -15,7 +15,7 @@
 #include "game/core/SaveKeys.h"
 #include "game/online/KvlAPI.h"
 #include "tests/core/SaveDataTestSupport.h"
-#include "tests/engine/EngineTestSupport.h"
+#include "tests/support/EngineTestSupport.h"
 #include "tests/support/Wav.h"
 #include "tests/support/MasterDataFixture.h"
 

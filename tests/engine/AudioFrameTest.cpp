@@ -8,7 +8,7 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/loop/Director.h"
 #include "engine/base/FileUtils.h"
-#include "tests/engine/EngineTestSupport.h"
+#include "tests/support/EngineTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Wav.h"
 

@@ -12,7 +12,7 @@
 #include "engine/base/GameThread.h"
 #include "engine/base/Scheduler.h"
 #include "engine/loop/View.h"
-#include "tests/engine/EngineTestSupport.h"
+#include "tests/support/EngineTestSupport.h"
 
 namespace {
 

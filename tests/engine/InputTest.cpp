@@ -5,7 +5,7 @@
 #include "engine/input/EventListener.h"
 #include "engine/input/Input.h"
 #include "engine/input/Touch.h"
-#include "tests/engine/EngineTestSupport.h"
+#include "tests/support/EngineTestSupport.h"
 
 namespace {
 

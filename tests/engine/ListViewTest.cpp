@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/ui/ListView.h"
-#include "tests/engine/EngineTestSupport.h"
+#include "tests/support/EngineTestSupport.h"
 
 namespace {
 

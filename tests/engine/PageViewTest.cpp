@@ -4,7 +4,7 @@
 
 #include "engine/input/Input.h"
 #include "engine/ui/PageView.h"
-#include "tests/engine/EngineTestSupport.h"
+#include "tests/support/EngineTestSupport.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "engine/anim/ResourceManager.h"
 #include "engine/loop/Director.h"
 #include "engine/base/FileUtils.h"
-#include "tests/engine/EngineTestSupport.h"
+#include "tests/support/EngineTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 

@@ -5,7 +5,7 @@
 #include "engine/action/IntervalActions.h"
 #include "engine/loop/Director.h"
 #include "engine/base/Scheduler.h"
-#include "tests/engine/EngineTestSupport.h"
+#include "tests/support/EngineTestSupport.h"
 
 namespace {
 

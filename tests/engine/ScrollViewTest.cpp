@@ -8,7 +8,7 @@
 #include "engine/input/Touch.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ScrollView.h"
-#include "tests/engine/EngineTestSupport.h"
+#include "tests/support/EngineTestSupport.h"
 
 namespace {
 

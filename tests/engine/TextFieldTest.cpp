@@ -6,7 +6,7 @@
 #include "engine/input/Input.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextField.h"
-#include "tests/engine/EngineTestSupport.h"
+#include "tests/support/EngineTestSupport.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "engine/base/FileUtils.h"
 #include "engine/scene/Texture2D.h"
 #include "engine/scene/TextureCache.h"
-#include "tests/engine/EngineTestSupport.h"
+#include "tests/support/EngineTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 

@@ -3,7 +3,7 @@
 #include "engine/base/FileUtils.h"
 #include "engine/layout/LayoutLoader.h"
 #include "engine/layout/TimelineAction.h"
-#include "tests/engine/EngineTestSupport.h"
+#include "tests/support/EngineTestSupport.h"
 #include "tests/support/TempDir.h"
 
 namespace {

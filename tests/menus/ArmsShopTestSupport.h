@@ -21,8 +21,8 @@
 #include "platform/AdSdk.h"
 #include "platform/DesktopAdSdk.h"
 #include "platform/DesktopJavaActivity.h"
-#include "tests/battle/BattleTestSupport.h"
-#include "tests/battle/CharacterTestSupport.h"
+#include "tests/support/BattleTestSupport.h"
+#include "tests/support/CharacterTestSupport.h"
 #include "tests/support/MasterDataFixture.h"
 #include "tests/support/TempDir.h"
 

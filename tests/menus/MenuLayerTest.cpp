@@ -25,8 +25,8 @@
 #include "game/widgets/MyScrollView.h"
 #include "game/widgets/NumberingUI.h"
 #include "game/widgets/ScrollViewInner.h"
-#include "tests/battle/SupplyTestSupport.h"
-#include "tests/battle/WorldTestSupport.h"
+#include "tests/support/SupplyTestSupport.h"
+#include "tests/support/WorldTestSupport.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

@@ -21,8 +21,9 @@
 #include "game/widgets/NumberingUI.h"
 #include "game/widgets/ScrollViewInner.h"
 #include "platform/DesktopAnalyticsPlugin.h"
-#include "tests/battle/BattleTestSupport.h"
-#include "tests/battle/NpcTestSupport.h"
+#include "tests/support/BattleTestSupport.h"
+#include "tests/support/NpcTestSupport.h"
+#include "tests/support/SearchPaths.h"
 
 namespace npcmenutest {
 
@@ -85,8 +86,7 @@ protected:
         CharacterTest::SetUp();
         auto* files = engine::FileUtils::getInstance();
         files->addSearchPath(kvlma::test::fixturePath("battle/enemy_ui").string());
-        files->addSearchPath(std::string(KVLMA_SOURCE_DIR) + "/assets/default_embedded/");
-        files->addSearchPath(std::string(KVLMA_SOURCE_DIR) + "/assets/default/");
+        kvlma::test::addAssetSearchPaths(kvlma::test::Lumaform::Without);
         writeMasterData(masterData());
         activity = std::make_shared<platform::DesktopJavaActivity>();
         platform::installJavaActivity(activity);

@@ -367,9 +367,7 @@ TEST_F(PrestigeItemTest, ReachingThePrestigeLevelAddsTheItemOnce) {
 TEST_F(PrestigeItemTest, TheRelicAmountFollowsTheMissionInFullDigits) {
     save()->set(Player::LEVEL_KEY, 510);
     World::finalize();
-    World::initialize();
-    world = World::getInstance().lock();
-    world->setNodeAddedListener([this](engine::Node* node, int depth) { layer->addChild(node, depth); });
+    world = battletest::startWorldOn(layer);
     gold = world->getGoldManager();
     player = world->getPlayerManager()->getPlayer();
     build();

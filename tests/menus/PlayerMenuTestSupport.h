@@ -21,7 +21,7 @@
 #include "game/core/TimeManager.h"
 #include "game/core/Util.h"
 #include "platform/DesktopJavaActivity.h"
-#include "tests/battle/NpcTestSupport.h"
+#include "tests/support/NpcTestSupport.h"
 
 namespace menutest {
 
@@ -86,13 +86,9 @@ protected:
         save()->set(Player::LEVEL_KEY, playerLevel);
         TimeManager::getInstance()->init();
         Util::updateNow();
-        World::initialize();
-        world = World::getInstance().lock();
-        world->setNodeAddedListener([this](engine::Node* node, int depth) {
+        world = battletest::startWorldOn(layer, [this](engine::Node* node, int depth) {
             added.push_back({node, depth});
-            layer->addChild(node, depth);
         });
-        world->setNodeRemovedListener([](engine::Node* node) { node->removeFromParent(); });
         gold = world->getGoldManager();
         ASSERT_TRUE(world->getPlayerManager());
         player = world->getPlayerManager()->getPlayer();

@@ -15,7 +15,7 @@
 #include "game/core/Define.h"
 #include "game/core/events/ShopEvents.h"
 #include "game/widgets/FullScreenLayer.h"
-#include "tests/battle/SupplyTestSupport.h"
+#include "tests/support/SupplyTestSupport.h"
 
 namespace {
 

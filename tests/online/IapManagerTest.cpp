@@ -30,10 +30,10 @@
 #include "game/online/IapSupport.h"
 #include "game/widgets/AnimationPopup.h"
 #include "platform/DesktopStorePlugin.h"
-#include "tests/battle/BattleTestSupport.h"
-#include "tests/battle/SupplyTestSupport.h"
-#include "tests/engine/EngineTestSupport.h"
-#include "tests/online/ApiTestSupport.h"
+#include "tests/support/BattleTestSupport.h"
+#include "tests/support/SupplyTestSupport.h"
+#include "tests/support/EngineTestSupport.h"
+#include "tests/support/ApiTestSupport.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

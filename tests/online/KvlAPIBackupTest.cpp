@@ -9,7 +9,7 @@
 #include "game/core/events/SavedataEvents.h"
 #include "game/online/SaveDbFile.h"
 #include "tests/online/ApiSlowLink.h"
-#include "tests/online/ApiTestSupport.h"
+#include "tests/support/ApiTestSupport.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "engine/loop/Director.h"
 #include "game/online/ConnectionWarning.h"
-#include "tests/online/ApiTestSupport.h"
+#include "tests/support/ApiTestSupport.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

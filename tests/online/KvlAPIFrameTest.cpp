@@ -9,7 +9,7 @@
 
 #include "game/core/events/SavedataEvents.h"
 #include "game/online/ApiAnswer.h"
-#include "tests/online/ApiTestSupport.h"
+#include "tests/support/ApiTestSupport.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "game/online/ApiAnswer.h"
-#include "tests/online/ApiTestSupport.h"
+#include "tests/support/ApiTestSupport.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "tests/online/ApiTestSupport.h"
+#include "tests/support/ApiTestSupport.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "game/battle/World.h"
 #include "game/core/SaveKeys.h"
 #include "game/online/SaveDbFile.h"
-#include "tests/online/ApiTestSupport.h"
+#include "tests/support/ApiTestSupport.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

@@ -27,8 +27,8 @@
 #include "game/screens/NextMissionInfoLayer.h"
 #include "game/widgets/NumberingUI.h"
 #include "game/widgets/TransitionPopup.h"
-#include "tests/battle/WorldTestSupport.h"
-#include "tests/scenes/SceneTestSupport.h"
+#include "tests/support/WorldTestSupport.h"
+#include "tests/support/SceneTestSupport.h"
 
 namespace {
 

@@ -30,10 +30,10 @@
 #include "game/scenes/SplashScene.h"
 #include "platform/DesktopAnalyticsPlugin.h"
 #include "platform/DesktopStorePlugin.h"
-#include "tests/battle/WorldTestSupport.h"
-#include "tests/core/SaveDamage.h"
-#include "tests/online/ApiTestSupport.h"
-#include "tests/scenes/SceneTestSupport.h"
+#include "tests/support/WorldTestSupport.h"
+#include "tests/support/SaveDamage.h"
+#include "tests/support/ApiTestSupport.h"
+#include "tests/support/SceneTestSupport.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

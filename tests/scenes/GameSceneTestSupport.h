@@ -35,8 +35,9 @@
 #include "game/widgets/NumberingUI.h"
 #include "game/widgets/TutorialPopup.h"
 #include "platform/DesktopAdSdk.h"
-#include "tests/online/ApiTestSupport.h"
-#include "tests/scenes/SceneTestSupport.h"
+#include "tests/support/ApiTestSupport.h"
+#include "tests/support/SceneTestSupport.h"
+#include "tests/support/SearchPaths.h"
 
 namespace gamescenetest {
 
@@ -53,11 +54,7 @@ protected:
         ApiTest::SetUp();
         std::filesystem::copy_file(std::filesystem::path(KVLMA_BINARY_DIR) / "masterdata" / "data.db",
                                    gameFile("data.db"), std::filesystem::copy_options::overwrite_existing);
-        engine::FileUtils* files = engine::FileUtils::getInstance();
-        const std::string assets = kvlma::test::sourcePath("assets").string();
-        files->addSearchPath(assets + "/default_embedded/");
-        files->addSearchPath(assets + "/default/");
-        files->addSearchPath(assets + "/default/lumaform/");
+        kvlma::test::addAssetSearchPaths();
         engine::setClock(clock);
         user = signedInUser();
         store()->setLanguageType(0);

@@ -19,7 +19,7 @@
 #include "game/scenes/Hud.h"
 #include "game/widgets/AnimationPopup.h"
 #include "game/widgets/CustomDialog.h"
-#include "tests/battle/WorldTestSupport.h"
+#include "tests/support/WorldTestSupport.h"
 #include "tests/scenes/HudTestSupport.h"
 
 namespace {

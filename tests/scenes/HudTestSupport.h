@@ -24,7 +24,8 @@
 #include "game/widgets/NumberingUI.h"
 #include "platform/DesktopAdSdk.h"
 #include "platform/DesktopJavaActivity.h"
-#include "tests/battle/NpcTestSupport.h"
+#include "tests/support/NpcTestSupport.h"
+#include "tests/support/SearchPaths.h"
 
 namespace hudtest {
 
@@ -66,8 +67,7 @@ protected:
         CharacterTest::SetUp();
         auto* files = engine::FileUtils::getInstance();
         files->addSearchPath(kvlma::test::fixturePath("battle/enemy_ui").string());
-        files->addSearchPath(std::string(KVLMA_SOURCE_DIR) + "/assets/default_embedded/");
-        files->addSearchPath(std::string(KVLMA_SOURCE_DIR) + "/assets/default/");
+        kvlma::test::addAssetSearchPaths(kvlma::test::Lumaform::Without);
         writeMasterData(npctest::heroMasterData()
                             .table("levels", kLevels)
                             .table("enemy_groups", enemyGroups())
@@ -83,15 +83,11 @@ protected:
         TimeManager::getInstance()->init();
         Util::seedRandom(11);
         Util::updateNow();
-        World::initialize();
-        world = World::getInstance().lock();
-        world->setNodeAddedListener([this](engine::Node* node, int depth) {
+        world = battletest::startWorldOn(layer, [this](engine::Node* node, int depth) {
             auto* player = dynamic_cast<ss::Player*>(node);
             added.push_back({depth, node->getPosition(),
                              player ? player->getPlayPackName() + "/" + player->getPlayAnimeName() : ""});
-            layer->addChild(node, depth);
         });
-        world->setNodeRemovedListener([](engine::Node* node) { node->removeFromParent(); });
         hud = engine::LayoutLoader::createNode("lumaform/hud_layer.csb");
         ASSERT_NE(hud, nullptr);
         layer->addChild(hud, Define::ZORDER_HUD);

@@ -18,8 +18,8 @@
 #include "game/core/EventManager.h"
 #include "game/core/SQLite.h"
 #include "game/core/events/SavedataEvents.h"
-#include "tests/online/ApiTestSupport.h"
-#include "tests/scenes/SceneTestSupport.h"
+#include "tests/support/ApiTestSupport.h"
+#include "tests/support/SceneTestSupport.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

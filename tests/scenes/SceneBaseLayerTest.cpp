@@ -20,9 +20,9 @@
 #include "game/scenes/SavedataLoadScene.h"
 #include "game/scenes/SplashScene.h"
 #include "game/widgets/CommonTwinButtonDialog.h"
-#include "tests/battle/WorldTestSupport.h"
-#include "tests/online/ApiTestSupport.h"
-#include "tests/scenes/SceneTestSupport.h"
+#include "tests/support/WorldTestSupport.h"
+#include "tests/support/ApiTestSupport.h"
+#include "tests/support/SceneTestSupport.h"
 
 namespace {
 

@@ -26,10 +26,10 @@
 #include "game/widgets/MyScrollView.h"
 #include "game/widgets/NumberingUI.h"
 #include "game/widgets/TransitionPopup.h"
-#include "tests/battle/BattleTestSupport.h"
-#include "tests/battle/SupplyTestSupport.h"
-#include "tests/battle/WorldTestSupport.h"
-#include "tests/engine/EngineTestSupport.h"
+#include "tests/support/BattleTestSupport.h"
+#include "tests/support/SupplyTestSupport.h"
+#include "tests/support/WorldTestSupport.h"
+#include "tests/support/EngineTestSupport.h"
 #include "tests/support/Wav.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "game/core/Define.h"
 #include "game/widgets/MyScrollView.h"
 #include "game/widgets/NumberingUI.h"
-#include "tests/battle/NpcTestSupport.h"
+#include "tests/support/NpcTestSupport.h"
 #include "tests/support/Wav.h"
 
 namespace {

@@ -23,9 +23,9 @@
 #include "game/core/TimeManager.h"
 #include "game/core/Util.h"
 #include "game/widgets/NumberingUI.h"
-#include "tests/battle/BattleTestSupport.h"
-#include "tests/battle/WorldTestSupport.h"
-#include "tests/engine/EngineTestSupport.h"
+#include "tests/support/BattleTestSupport.h"
+#include "tests/support/WorldTestSupport.h"
+#include "tests/support/EngineTestSupport.h"
 #include "tests/support/Wav.h"
 
 namespace {
@@ -66,13 +66,9 @@ protected:
         TimeManager::getInstance()->init();
         layer = kvlma::test::runSceneWithLayer();
         stepFrames(1);
-        World::initialize();
-        world = World::getInstance().lock();
-        world->setNodeAddedListener([this](engine::Node* node, int depth) {
+        world = battletest::startWorldOn(layer, [this](engine::Node* node, int depth) {
             added[node] = depth;
-            layer->addChild(node, depth);
         });
-        world->setNodeRemovedListener([](engine::Node* node) { node->removeFromParent(); });
     }
     void TearDown() override {
         world.reset();

@@ -23,7 +23,7 @@
 #include "game/screens/DatabasePopup.h"
 #include "game/widgets/MyScrollView.h"
 #include "platform/DesktopAnalyticsPlugin.h"
-#include "tests/battle/WorldTestSupport.h"
+#include "tests/support/WorldTestSupport.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "game/core/models/EnemyEntity.h"
 #include "game/core/models/TutorialModel.h"
 #include "game/core/models/WorldEntity.h"
-#include "tests/battle/WorldTestSupport.h"
+#include "tests/support/WorldTestSupport.h"
 
 namespace {
 

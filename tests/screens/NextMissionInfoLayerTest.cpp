@@ -20,7 +20,7 @@
 #include "game/core/SoundManager.h"
 #include "game/core/models/WorldEntity.h"
 #include "game/online/AdfuriManager.h"
-#include "tests/battle/WorldTestSupport.h"
+#include "tests/support/WorldTestSupport.h"
 
 namespace {
 

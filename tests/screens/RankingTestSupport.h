@@ -22,10 +22,11 @@
 #include "game/core/Util.h"
 #include "game/widgets/NumberingUI.h"
 #include "game/widgets/ScrollViewInner.h"
-#include "tests/battle/BattleTestSupport.h"
-#include "tests/engine/EngineTestSupport.h"
-#include "tests/online/ApiTestSupport.h"
-#include "tests/scenes/SceneTestSupport.h"
+#include "tests/support/BattleTestSupport.h"
+#include "tests/support/EngineTestSupport.h"
+#include "tests/support/ApiTestSupport.h"
+#include "tests/support/SceneTestSupport.h"
+#include "tests/support/SearchPaths.h"
 
 namespace rankingtest {
 
@@ -42,9 +43,7 @@ protected:
         setenv("TZ", "UTC", 1);
         tzset();
         ApiTest::SetUp();
-        auto* files = engine::FileUtils::getInstance();
-        files->addSearchPath(std::string(KVLMA_SOURCE_DIR) + "/assets/default_embedded/");
-        files->addSearchPath(std::string(KVLMA_SOURCE_DIR) + "/assets/default/");
+        kvlma::test::addAssetSearchPaths(kvlma::test::Lumaform::Without);
         clock = std::make_shared<engine::ManualClock>();
         engine::setClock(clock);
         user = signedInUser();

@@ -29,10 +29,11 @@
 #include "game/widgets/CommonDialog.h"
 #include "game/widgets/CommonTwinButtonDialog.h"
 #include "game/widgets/TransitionPopup.h"
-#include "tests/engine/EngineTestSupport.h"
-#include "tests/online/ApiTestSupport.h"
-#include "tests/scenes/SceneTestSupport.h"
+#include "tests/support/EngineTestSupport.h"
+#include "tests/support/ApiTestSupport.h"
+#include "tests/support/SceneTestSupport.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SearchPaths.h"
 
 namespace {
 
@@ -47,9 +48,7 @@ class SettingLayerTest : public apitest::ApiTest {
 protected:
     void SetUp() override {
         ApiTest::SetUp();
-        auto* files = engine::FileUtils::getInstance();
-        files->addSearchPath(std::string(KVLMA_SOURCE_DIR) + "/assets/default_embedded/");
-        files->addSearchPath(std::string(KVLMA_SOURCE_DIR) + "/assets/default/");
+        kvlma::test::addAssetSearchPaths(kvlma::test::Lumaform::Without);
         user = signedInUser();
         TimeManager::getInstance()->init();
         AudioEngine::setCallRecording(true);

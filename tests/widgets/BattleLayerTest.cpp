@@ -15,6 +15,7 @@
 #include "game/widgets/CommonTwinButtonDialog.h"
 #include "game/widgets/CustomDialog.h"
 #include "game/widgets/TransitionPopup.h"
+#include "tests/support/BattleTestSupport.h"
 #include "tests/widgets/WidgetTestSupport.h"
 
 namespace {
@@ -29,11 +30,8 @@ protected:
         WidgetTest::SetUp();
         battleLayer = engine::Layer::create();
         layer->addChild(battleLayer);
-        World::initialize();
-        world = World::getInstance().lock();
-        world->setNodeAddedListener([this](engine::Node* node, int depth) {
+        world = battletest::startWorldOn(battleLayer, [this](engine::Node* node, int depth) {
             added.emplace_back(node, depth);
-            battleLayer->addChild(node, depth);
         });
     }
     void TearDown() override {

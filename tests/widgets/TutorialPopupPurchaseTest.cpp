@@ -21,10 +21,10 @@
 #include "game/widgets/CustomDialog.h"
 #include "game/widgets/TutorialPopup.h"
 #include "platform/DesktopStorePlugin.h"
-#include "tests/battle/BattleTestSupport.h"
-#include "tests/battle/SupplyTestSupport.h"
-#include "tests/engine/EngineTestSupport.h"
-#include "tests/online/ApiTestSupport.h"
+#include "tests/support/BattleTestSupport.h"
+#include "tests/support/SupplyTestSupport.h"
+#include "tests/support/EngineTestSupport.h"
+#include "tests/support/ApiTestSupport.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include "game/screens/DatabasePopup.h"
 #include "game/widgets/CustomDialog.h"
 #include "platform/DesktopStorePlugin.h"
-#include "tests/battle/WorldTestSupport.h"
+#include "tests/support/WorldTestSupport.h"
 
 namespace {
 

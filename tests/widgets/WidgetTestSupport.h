@@ -13,7 +13,7 @@
 #include "game/core/EventManager.h"
 #include "game/core/SaveDataManager.h"
 #include "game/core/TimeManager.h"
-#include "tests/engine/EngineTestSupport.h"
+#include "tests/support/EngineTestSupport.h"
 #include "tests/support/TempDir.h"
 
 namespace widgettest {

@@ -21,11 +21,10 @@
 #include "game/core/SaveDataManager.h"
 #include "game/core/TimeManager.h"
 #include "game/core/Util.h"
-#include "platform/AdSdk.h"
-#include "platform/DesktopAdSdk.h"
-#include "platform/DesktopJavaActivity.h"
-#include "tests/battle/BattleTestSupport.h"
-#include "tests/engine/EngineTestSupport.h"
+#include "tests/support/BattleTestSupport.h"
+#include "tests/support/EngineTestSupport.h"
+#include "tests/support/NullPlatform.h"
+#include "tests/support/SearchPaths.h"
 
 namespace worldtest {
 
@@ -103,15 +102,13 @@ inline const char* kLevels =
     "11,1,0,,\n12,1,0,,\n17,1,0,,\n18,1,0,,\n";
 inline const char* kWorlds = "id,background,bgm\n1,bg_1,bgm_1\n2,bg_2,bgm_2\n";
 
-// A world over the master rows above with recording managers attached and a desktop activity that
-// records the notification calls.
+// A world over the master rows above with recording managers attached, on the null platform (its
+// desktop activity records the notification calls).
 class WorldTest : public battletest::BattleTest {
 protected:
     void SetUp() override {
         BattleTest::SetUp();
         writeMasterData(kvlma::test::MasterDataFixture().table("levels", kLevels).table("worlds", kWorlds));
-        activity = std::make_shared<platform::DesktopJavaActivity>();
-        platform::installJavaActivity(activity);
         Util::updateNow();
         World::initialize();
         world = World::getInstance().lock();
@@ -125,7 +122,6 @@ protected:
     void TearDown() override {
         world.reset();
         World::finalize();
-        platform::installJavaActivity(nullptr);
         BattleTest::TearDown();
     }
 
@@ -134,31 +130,24 @@ protected:
     std::vector<std::string> take() { return std::exchange(log, {}); }
 
     std::vector<std::string> log;
-    std::shared_ptr<platform::DesktopJavaActivity> activity;
+    kvlma::test::NullPlatform phone;
+    const std::shared_ptr<platform::DesktopJavaActivity>& activity = phone.activity;
     std::shared_ptr<World> world;
     std::shared_ptr<RecordingManager> gold, player, npc, supply;
     std::shared_ptr<RecordingEnemies> enemy;
 };
 
 // The game's own data and files: the build's master database copied into the writable folder, the
-// project's asset tree on the search paths (as the launch adds them), sound calls recorded, a
-// desktop Java activity (online) and advertisement SDK, and a running scene with one layer.
+// project's asset tree on the search paths (as the launch adds them), sound calls recorded, the null
+// platform, and a running scene with one layer.
 class GameFilesTest : public battletest::BattleTest {
 protected:
     void SetUp() override {
         BattleTest::SetUp();
         std::filesystem::copy_file(std::filesystem::path(KVLMA_BINARY_DIR) / "masterdata" / "data.db", dataDbPath(),
                                    std::filesystem::copy_options::overwrite_existing);
-        engine::FileUtils* files = engine::FileUtils::getInstance();
-        const std::string assets = kvlma::test::sourcePath("assets").string();
-        files->addSearchPath(assets + "/default_embedded/");
-        files->addSearchPath(assets + "/default/");
-        files->addSearchPath(assets + "/default/lumaform/");
+        kvlma::test::addAssetSearchPaths();
         engine::AudioEngine::setCallRecording(true);
-        activity = std::make_shared<platform::DesktopJavaActivity>();
-        platform::installJavaActivity(activity);
-        adSdk = std::make_shared<platform::DesktopAdSdk>();
-        platform::installAdSdk(adSdk);
         TimeManager::getInstance()->init();
         Util::seedRandom(7);
         Util::updateNow();
@@ -167,8 +156,6 @@ protected:
     }
     void TearDown() override {
         engine::AudioEngine::setCallRecording(false);
-        platform::installAdSdk(nullptr);
-        platform::installJavaActivity(nullptr);
         BattleTest::TearDown();
     }
 
@@ -181,8 +168,9 @@ protected:
         return files;
     }
 
-    std::shared_ptr<platform::DesktopJavaActivity> activity;
-    std::shared_ptr<platform::DesktopAdSdk> adSdk;
+    kvlma::test::NullPlatform phone;
+    const std::shared_ptr<platform::DesktopJavaActivity>& activity = phone.activity;
+    const std::shared_ptr<platform::DesktopAdSdk>& adSdk = phone.adSdk;
     engine::Layer* layer = nullptr;
 };
 
@@ -199,13 +187,9 @@ protected:
         Util::addSpriteFrame(Plist::PARTS);
         Util::addSpriteFrame(Plist::PARTS_SPECIAL);
         Util::addSpriteFrame(Plist::MISSION);
-        World::initialize();
-        world = World::getInstance().lock();
-        world->setNodeAddedListener([this](engine::Node* node, int depth) {
+        world = battletest::startWorldOn(layer, [this](engine::Node* node, int depth) {
             depths[node] = depth;
-            layer->addChild(node, depth);
         });
-        world->setNodeRemovedListener([](engine::Node* node) { node->removeFromParent(); });
         world->setNewWorldListener([this](const std::string& background, const std::string& music) {
             newWorlds.push_back(background + " " + music);
         });

@@ -13,7 +13,7 @@
 #include "engine/scene/Scene.h"
 #include "game/battle/SSCharacter.h"
 #include "game/core/SaveDataManager.h"
-#include "tests/battle/BattleTestSupport.h"
+#include "tests/support/BattleTestSupport.h"
 #include "tests/support/TempDir.h"
 
 namespace battletest {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -42,12 +43,18 @@ protected:
     std::shared_ptr<engine::ManualClock> clock;
 };
 
-// Starts the battle world with its managers; what it puts on screen goes onto `layer`, and what it
-// takes away leaves its parent with clean-up.
-inline std::shared_ptr<World> startWorldOn(engine::Node* layer) {
+// Called with each node the battle world puts on screen and its depth, before it goes onto the layer.
+using NodeObserver = std::function<void(engine::Node* node, int depth)>;
+
+// Starts the battle world with its managers; what it puts on screen goes onto `layer` (seen first
+// by `observe`), and what it takes away leaves its parent with clean-up.
+inline std::shared_ptr<World> startWorldOn(engine::Node* layer, NodeObserver observe = {}) {
     World::initialize();
     std::shared_ptr<World> world = World::getInstance().lock();
-    world->setNodeAddedListener([layer](engine::Node* node, int depth) { layer->addChild(node, depth); });
+    world->setNodeAddedListener([layer, observe = std::move(observe)](engine::Node* node, int depth) {
+        if (observe) observe(node, depth);
+        layer->addChild(node, depth);
+    });
     world->setNodeRemovedListener([](engine::Node* node) { node->removeFromParent(); });
     return world;
 }

@@ -13,7 +13,7 @@
 #include "engine/ui/TextField.h"
 #include "engine/ui/Widget.h"
 #include "game/online/Http.h"
-#include "tests/engine/EngineTestSupport.h"
+#include "tests/support/EngineTestSupport.h"
 
 namespace scenetest {
 

@@ -17,7 +17,7 @@
 #include "game/core/events/EnemyEvents.h"
 #include "game/core/models/EnemyGroupModel.h"
 #include "game/core/models/LevelModel.h"
-#include "tests/battle/CharacterTestSupport.h"
+#include "tests/support/CharacterTestSupport.h"
 
 namespace enemytest {
 
@@ -89,13 +89,9 @@ protected:
         engine::FileUtils::getInstance()->addSearchPath(kvlma::test::fixturePath("battle/enemy_ui").string());
         writeMasterData(masterData());
         Util::seedRandom(11);
-        World::initialize();
-        world = World::getInstance().lock();
-        world->setNodeAddedListener([this](engine::Node* node, int depth) {
+        world = battletest::startWorldOn(layer, [this](engine::Node* node, int depth) {
             added.push_back({node, depth});
-            layer->addChild(node, depth);
         });
-        world->setNodeRemovedListener([](engine::Node* node) { node->removeFromParent(); });
         heroes = std::make_shared<Heroes>();
         for (float x : {100.0f, 300.0f}) {
             auto hero =

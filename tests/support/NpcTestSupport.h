@@ -16,8 +16,8 @@
 #include "game/core/TimeManager.h"
 #include "game/core/Util.h"
 #include "platform/DesktopJavaActivity.h"
-#include "tests/battle/CharacterTestSupport.h"
-#include "tests/battle/EnemyTestSupport.h"
+#include "tests/support/CharacterTestSupport.h"
+#include "tests/support/EnemyTestSupport.h"
 
 namespace npctest {
 
@@ -79,13 +79,9 @@ protected:
         clock->setAdvanceWithFrames(true);
         Util::seedRandom(11);
         Util::updateNow();
-        World::initialize();
-        world = World::getInstance().lock();
-        world->setNodeAddedListener([this](engine::Node* node, int depth) {
+        world = battletest::startWorldOn(layer, [this](engine::Node* node, int depth) {
             added.push_back({node, depth});
-            layer->addChild(node, depth);
         });
-        world->setNodeRemovedListener([](engine::Node* node) { node->removeFromParent(); });
         heroes = world->getNpcManager();
     }
     void TearDown() override {
