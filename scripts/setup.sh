@@ -8,7 +8,7 @@ packages=(
   rapidjson-dev picojson-dev libzip-dev libtinyxml2-dev libpng-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zip unzip
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
 )
 
 missing=()
