@@ -109,6 +109,7 @@ public:
 private:
     Director();
     void applyPendingScene();
+    void exitScene(Scene* old);  // onExit, cleanup, then our reference goes
 
     struct FrameStepEntry {
         FrameStepId id;
@@ -132,6 +133,7 @@ private:
     bool paused_ = false;
     bool endRequested_ = false;
     bool inFrame_ = false;
+    bool exitingScene_ = false;  // the outgoing scene runs its onExit and cleanup
     bool nextDeltaZero_ = true;
     std::chrono::steady_clock::time_point lastMainLoop_;
     std::vector<std::shared_ptr<FrameStepEntry>> frameSteps_;

@@ -8,7 +8,7 @@
 #include "engine/action/Action.h"
 #include "engine/action/ActionManager.h"
 #include "engine/base/Director.h"
-#include "engine/base/Log.h"
+#include "engine/base/Invariant.h"
 #include "engine/base/Scheduler.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/scene/Scene.h"
@@ -54,10 +54,14 @@ void Node::addChild(Node* child) {
 void Node::addChild(Node* child, int localZOrder) {
     if (!child) return;
     if (child->parent_) {
-        log("Node::addChild: the child already has a parent");
+        invariantBroken(child->parent_ == this ? "Node::addChild: the child is already a child of this node"
+                                               : "Node::addChild: the child already has another parent");
         return;
     }
-    if (child == this) return;
+    if (child == this) {
+        invariantBroken("Node::addChild: a node cannot be its own child");
+        return;
+    }
     insertChild(child, localZOrder);
     child->updateDisplayedOpacity(child->parentDisplayedOpacity());
     child->updateDisplayedColor(child->parentDisplayedColor());
