@@ -277,7 +277,8 @@ void BM_GameSceneFrame(benchmark::State& state) {
     for (auto _ : state) {
         if (mlt::Http::inFlight() > 0 || needsUpkeep(level)) {
             state.PauseTiming();
-            if (mlt::Http::inFlight() > 0) static_cast<void>(mlt::Http::waitForIdle(kTransferWait));  // bounded, as the runner
+            if (mlt::Http::inFlight() > 0)
+                static_cast<void>(mlt::Http::waitForIdle(kTransferWait));  // bounded, as the runner
             keepUp(level);
             state.ResumeTiming();
         }

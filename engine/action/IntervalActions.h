@@ -121,7 +121,9 @@ public:
 class TintTo : public ActionInterval {
 public:
     [[nodiscard]] static TintTo* create(float duration, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
-    [[nodiscard]] static TintTo* create(float duration, const Color3B& color) { return create(duration, color.r, color.g, color.b); }
+    [[nodiscard]] static TintTo* create(float duration, const Color3B& color) {
+        return create(duration, color.r, color.g, color.b);
+    }
     TintTo* clone() const override { return create(duration_, to_); }
     TintTo* reverse() const override { return nullptr; }
     void startWithTarget(Node* target) override;

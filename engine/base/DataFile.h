@@ -22,6 +22,6 @@ std::optional<std::string> readDataFile(const std::string& filename, std::string
 // Comments are allowed (the files are written by hand), and the parse is iterative so that a
 // hostile nesting depth cannot exhaust the stack.
 [[nodiscard]] bool parseJsonDocument(rapidjson::Document& doc, const std::string& json, const std::string& source,
-                       std::string* error);
+                                     std::string* error);
 
 }  // namespace engine

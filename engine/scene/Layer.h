@@ -28,7 +28,9 @@ public:
     [[nodiscard]] virtual bool initWithColor(const Color4B& color, float width, float height);
     // For createAndInit.
     [[nodiscard]] bool init(const Color4B& color) { return initWithColor(color); }
-    [[nodiscard]] bool init(const Color4B& color, float width, float height) { return initWithColor(color, width, height); }
+    [[nodiscard]] bool init(const Color4B& color, float width, float height) {
+        return initWithColor(color, width, height);
+    }
 };
 
 }  // namespace engine

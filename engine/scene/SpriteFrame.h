@@ -24,7 +24,7 @@ public:
     // Autoreleased. A frame without a texture (nullptr) is allowed: it only carries a rectangle.
     [[nodiscard]] static SpriteFrame* create(Texture2D* texture, const Rect& rect);
     [[nodiscard]] static SpriteFrame* create(Texture2D* texture, const Rect& rect, bool rotated, const Vec2& offset,
-                               const Size& originalSize);
+                                             const Size& originalSize);
     ~SpriteFrame() override;
 
     Texture2D* getTexture() const { return texture_; }

@@ -18,7 +18,7 @@ public:
 
     [[nodiscard]] static CheckBox* create() { return createAndInit<CheckBox>(); }
     [[nodiscard]] static CheckBox* create(const std::string& background, const std::string& cross,
-                            TextureResType type = TextureResType::LOCAL) {
+                                          TextureResType type = TextureResType::LOCAL) {
         return createAndInit<CheckBox>(background, cross, type);
     }
     [[nodiscard]] bool init() override { return init("", "", TextureResType::LOCAL); }

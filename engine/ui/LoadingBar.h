@@ -14,7 +14,8 @@ public:
     enum class Direction { LEFT, RIGHT };
 
     [[nodiscard]] static LoadingBar* create() { return createAndInit<LoadingBar>(); }
-    [[nodiscard]] static LoadingBar* create(const std::string& name, TextureResType type = TextureResType::LOCAL, float percent = 0) {
+    [[nodiscard]] static LoadingBar* create(const std::string& name, TextureResType type = TextureResType::LOCAL,
+                                            float percent = 0) {
         return createAndInit<LoadingBar>(name, type, percent);
     }
     [[nodiscard]] bool init() override { return init("", TextureResType::LOCAL, 0); }

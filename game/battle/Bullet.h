@@ -7,8 +7,8 @@
 class Bullet : public BulletBase {
 public:
     // Autoreleased; null when the shooter is gone or has no attack point.
-    [[nodiscard]] static Bullet* create(int bulletId, std::weak_ptr<CharacterBase> shooter, std::weak_ptr<CharacterBase> target,
-                          bool critical, bool tapShot);
+    [[nodiscard]] static Bullet* create(int bulletId, std::weak_ptr<CharacterBase> shooter,
+                                        std::weak_ptr<CharacterBase> target, bool critical, bool tapShot);
 
     [[nodiscard]] bool init() override;
     virtual bool setting(int bulletId, std::weak_ptr<CharacterBase> shooter, std::weak_ptr<CharacterBase> target,

@@ -22,7 +22,8 @@ public:
 
     // The shared reference removes the node from its parent when the last one goes. Empty when the
     // set-up fails (no enemy row, no level row, or no orbit layout).
-    [[nodiscard]] static std::shared_ptr<Enemy> create(int enemyId, const EnemyGroupContentEntity& content, const LevelEntity* level);
+    [[nodiscard]] static std::shared_ptr<Enemy> create(int enemyId, const EnemyGroupContentEntity& content,
+                                                       const LevelEntity* level);
 
     ~Enemy() override;
     Enemy(const Enemy&) = delete;

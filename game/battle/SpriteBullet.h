@@ -22,8 +22,8 @@ public:
     static void setFrameSource(FrameSource source);
 
     // Autoreleased; null when the shooter is gone or has no attack point. The bullet id is ignored.
-    [[nodiscard]] static SpriteBullet* create(int bulletId, std::weak_ptr<CharacterBase> shooter, std::weak_ptr<CharacterBase> target,
-                                bool critical, bool tapShot);
+    [[nodiscard]] static SpriteBullet* create(int bulletId, std::weak_ptr<CharacterBase> shooter,
+                                              std::weak_ptr<CharacterBase> target, bool critical, bool tapShot);
     ~SpriteBullet() override;
 
     [[nodiscard]] bool init() override;

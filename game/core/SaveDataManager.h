@@ -162,7 +162,8 @@ public:
     // Appends a request; an empty requiredAt stores SQLite's local date and time. Committed on return;
     // false when it could not be stored (the queue is as it was).
     [[nodiscard]] bool pushRequestQueue(const std::string& kind, const std::string& method, const std::string& url,
-                          const RequestQueueMap& query, const RequestQueueMap& param, const std::string& requiredAt);
+                                        const RequestQueueMap& query, const RequestQueueMap& param,
+                                        const std::string& requiredAt);
     // The oldest request, or nothing when the queue is empty or cannot be read.
     std::optional<RequestQueueEntry> getFirstRequestQueue();
     // Removes a request; an unknown id changes nothing. Committed on return; false when the removal

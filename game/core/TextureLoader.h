@@ -21,7 +21,8 @@ class Texture2D;
 // its answers find it gone and do nothing; other requesters of the same files are not disturbed.
 class TextureLoader : public engine::Node {
 public:
-    [[nodiscard]] static TextureLoader* create(const std::vector<std::string>& fileNames, std::function<void()> doneCallback);
+    [[nodiscard]] static TextureLoader* create(const std::vector<std::string>& fileNames,
+                                               std::function<void()> doneCallback);
     ~TextureLoader() override;
 
     [[nodiscard]] bool init() override;

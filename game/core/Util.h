@@ -93,8 +93,9 @@ public:
     [[nodiscard]] static engine::Sprite* createSpriteWithFrame(Plist plist, const std::string& name);
     [[nodiscard]] static engine::ui::ImageView* createImageWithFrame(const std::string& name);
     [[nodiscard]] static engine::ui::ImageView* createImageWithFrame(Plist plist, const std::string& name);
-    [[nodiscard]] static engine::ui::Button* createButtonWithFrame(Plist plist, const std::string& normal, const std::string& pressed,
-                                                     const std::string& disabled);
+    [[nodiscard]] static engine::ui::Button* createButtonWithFrame(Plist plist, const std::string& normal,
+                                                                   const std::string& pressed,
+                                                                   const std::string& disabled);
     [[nodiscard]] static engine::ui::Button* createButtonWithFrame(Plist plist, const std::string& name);
     // Switches the sprite to the cached frame (texture, rectangle and frame).
     static void setTextureInFrame(engine::Sprite* sprite, const std::string& name);
@@ -141,10 +142,10 @@ public:
     // the saved effect level. Loop count 0 plays for ever; a one-shot (1) removes itself when it
     // ends. `flag` changes nothing.
     [[nodiscard]] static ss::Player* createSSPlayer(const std::string& folder, const std::string& dataName,
-                                      const std::string& animationName, int loopCount, bool flag);
+                                                    const std::string& animationName, int loopCount, bool flag);
     // The same for a path ending in ".ssbp" (its file name is the data name); null for other paths.
-    [[nodiscard]] static ss::Player* createSSPlayer(const std::string& path, const std::string& animationName, int loopCount,
-                                      bool flag);
+    [[nodiscard]] static ss::Player* createSSPlayer(const std::string& path, const std::string& animationName,
+                                                    int loopCount, bool flag);
     static ss::Player* _createSSPlayer_base(const std::string& path, const std::string& dataName,
                                             const std::string& animationName, int loopCount, bool flag);
 

@@ -52,7 +52,7 @@ public:
     static Timeouts timeouts();
 
     [[nodiscard]] static std::shared_ptr<Http> create(const std::string& url, const StringMap& queryParams,
-                                        const StringMap& formParams, const StringMap& fileParams);
+                                                      const StringMap& formParams, const StringMap& fileParams);
     ~Http();
     Http(const Http&) = delete;
     Http& operator=(const Http&) = delete;

@@ -435,7 +435,7 @@ void SplashScene::download(const Zip& zip, std::function<void(bool)> done) {
     // Without it the transfer cannot open its file, and that failure is the one reported.
     if (const std::size_t slash = zip.name.rfind('/'); slash != std::string::npos)
         static_cast<void>(engine::FileUtils::getInstance()->createDirectory(PlatformUtil::getCachePath() +
-                                                                             zip.name.substr(0, slash)));
+                                                                            zip.name.substr(0, slash)));
     std::weak_ptr<SplashScene*> self = alive;
     auto http = mlt::Http::create(url, {}, {}, {});
     http->download(
@@ -446,7 +446,8 @@ void SplashScene::download(const Zip& zip, std::function<void(bool)> done) {
             // Only the bytes the catalog names are unpacked: anything else failed to download.
             if (!hasCatalogDigest(zip)) {
                 // Not kept either way: the next download of it starts the file afresh.
-                static_cast<void>(engine::FileUtils::getInstance()->removeFile(PlatformUtil::getCachePath() + zip.name));
+                static_cast<void>(
+                    engine::FileUtils::getInstance()->removeFile(PlatformUtil::getCachePath() + zip.name));
                 done(false);
                 return;
             }

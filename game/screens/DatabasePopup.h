@@ -35,8 +35,8 @@ public:
 
     [[nodiscard]] static DatabasePopup* create() { return engine::createAndInit<DatabasePopup>(); }
     // The open popup (its opening fold starts after `delay` seconds); the caller adds it to its node.
-    [[nodiscard]] static DatabasePopup* create(int firstPage, int pageCount, PageFiller filler, const engine::Size& pageSize,
-                                 float delay);
+    [[nodiscard]] static DatabasePopup* create(int firstPage, int pageCount, PageFiller filler,
+                                               const engine::Size& pageSize, float delay);
 
     [[nodiscard]] bool init() override;
     void update(float dt) override;

@@ -28,7 +28,8 @@ TEST_F(RequestQueue, OldestFirstWithJsonEscapesRoundTripping) {
     const RequestQueueMap queryMap{{"token", "t\"o/k\\en"}};
     const RequestQueueMap param{{"type", "4"}, {"os", "2"}, {"note", "line\nbreak\ttab \x01 \x7f é"}};
     ASSERT_TRUE(s->pushRequestQueue("Diamond", "post", "http://127.0.0.1/api/diamondlog/", queryMap, param, ""));
-    ASSERT_TRUE(s->pushRequestQueue("UserUpdate", "get", "http://127.0.0.1/api/user/update/", {}, {}, "2026-01-02 03:04:05"));
+    ASSERT_TRUE(
+        s->pushRequestQueue("UserUpdate", "get", "http://127.0.0.1/api/user/update/", {}, {}, "2026-01-02 03:04:05"));
 
     // Compact JSON with sorted keys and picojson's escapes.
     EXPECT_EQ(query(queuePath(), "SELECT query, param FROM request_queue ORDER BY id LIMIT 1"),

@@ -110,18 +110,21 @@ TEST(BrokenInvariant, AbortsInACheckedBuildAndIsLoggedElsewhere) {
              b->runAction(move);
          },
          "already runs on a node"},
-        {"step after a never-ending step", [] { static_cast<void>(engine::Sequence::create(forever(), engine::DelayTime::create(1))); },
+        {"step after a never-ending step",
+         [] { static_cast<void>(engine::Sequence::create(forever(), engine::DelayTime::create(1))); },
          "a step after a never-ending step"},
-        {"repeat of a never-ending action", [] { static_cast<void>(engine::Repeat::create(forever(), 2)); }, "Repeat: needs an action"},
-        {"never-ending repeat of one", [] { static_cast<void>(engine::RepeatForever::create(forever())); }, "RepeatForever: needs an"},
+        {"repeat of a never-ending action", [] { static_cast<void>(engine::Repeat::create(forever(), 2)); },
+         "Repeat: needs an action"},
+        {"never-ending repeat of one", [] { static_cast<void>(engine::RepeatForever::create(forever())); },
+         "RepeatForever: needs an"},
         {"easing of a never-ending action",
          [] { static_cast<void>(engine::EaseIn::create(static_cast<engine::ActionInterval*>(forever()), 2)); },
          "Ease: needs an interval action that ends"},
         // Last: these take the layer's scene down.
         {"scene replaced during its own exit",
          [] {
-             Director::getInstance()->replaceScene(ExitingScene::create(
-                 [] { Director::getInstance()->replaceScene(engine::Scene::create()); }));
+             Director::getInstance()->replaceScene(
+                 ExitingScene::create([] { Director::getInstance()->replaceScene(engine::Scene::create()); }));
              stepFrames(1);
              Director::getInstance()->replaceScene(engine::Scene::create());
              stepFrames(1);

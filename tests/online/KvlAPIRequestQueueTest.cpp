@@ -145,8 +145,7 @@ TEST_F(KvlAPIRequestQueue, AnAcceptedRowThatCannotBeDeletedWaitsForTheNextLaunch
     ASSERT_EQ(server->store().diamondLogs().size(), 1u);
     {
         SQLite db(queuePath(), apitest::kKey);
-        db.prepare("CREATE TRIGGER kept BEFORE DELETE ON request_queue BEGIN SELECT RAISE(ABORT, 'kept'); END")
-            ->exec();
+        db.prepare("CREATE TRIGGER kept BEFORE DELETE ON request_queue BEGIN SELECT RAISE(ABORT, 'kept'); END")->exec();
     }
     LogCapture log;
     KvlAPI::updateDiamond(KvlAPI::PURCHASE_SUCCESS, "7", "12");

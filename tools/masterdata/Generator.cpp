@@ -147,8 +147,9 @@ public:
         for (std::size_t i = 0; i < file_.header.cells.size(); ++i) columns_[file_.header.cells[i]] = i;
         for (const CsvRecord& record : file_.records)
             if (record.cells.size() != file_.header.cells.size())
-                fail(record.line, "", "has " + str(static_cast<long long>(record.cells.size())) + " fields, the header " +
-                                          str(static_cast<long long>(file_.header.cells.size())));
+                fail(record.line, "",
+                     "has " + str(static_cast<long long>(record.cells.size())) + " fields, the header " +
+                         str(static_cast<long long>(file_.header.cells.size())));
         if (count == 0) return;
         if (size() != count) fail(0, "", "needs " + str(static_cast<long long>(count)) + " rows");
         for (std::size_t r = 0; r < size(); ++r)
@@ -188,7 +189,9 @@ public:
 private:
     static std::string readAll(const std::filesystem::path& path) {
         std::ifstream in(path, std::ios::binary);
-        if (!in) throw MasterDataError({{path.filename().string(), 0, "", "cannot be read from " + path.parent_path().string()}});
+        if (!in)
+            throw MasterDataError(
+                {{path.filename().string(), 0, "", "cannot be read from " + path.parent_path().string()}});
         std::ostringstream out;
         out << in.rdbuf();
         return out.str();
@@ -477,8 +480,8 @@ private:
             }
         }
         // The bonus enemy carries gold and never attacks (interval 0).
-        enemyRow(kBonusEnemyId, src_.enemyKinds[kBonusEnemyId - 1], kEnemyMelee, 300, 0.0, "orbit_enemy/enemy_ground.csb", "se/enemy_die_1.wav",
-                 ++order);
+        enemyRow(kBonusEnemyId, src_.enemyKinds[kBonusEnemyId - 1], kEnemyMelee, 300, 0.0,
+                 "orbit_enemy/enemy_ground.csb", "se/enemy_die_1.wav", ++order);
     }
 
     struct Slot {
@@ -661,7 +664,8 @@ private:
         }
         for (int id = 0; id < 4; ++id) {
             const PlayerClass& playerClass = src_.classes[id];
-            Cells row{{"id", str(id)}, {"effect_1", real(playerClass.effect1)}, {"effect_2", real(playerClass.effect2)}};
+            Cells row{
+                {"id", str(id)}, {"effect_1", real(playerClass.effect1)}, {"effect_2", real(playerClass.effect2)}};
             putTexts(row, "name", playerClass.name);
             putTexts(row, "description", playerClass.description);
             classes_.add(std::move(row));

@@ -7,9 +7,9 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/TempDir.h"
 #include "tools/masterdata/Generator.h"
 #include "tools/masterdata/Problem.h"
-#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -56,13 +56,13 @@ class GeneratorData : public kvlma::test::TempDirTest {};
 
 TEST_F(GeneratorData, ABrokenFileIsNamedWithItsLineAndColumn) {
     const std::vector<Case> cases = {
-        {"missing file", [](const fs::path& d) { fs::remove(d / "artifact_kinds.csv"); }, "artifact_kinds.csv: cannot be read"},
+        {"missing file", [](const fs::path& d) { fs::remove(d / "artifact_kinds.csv"); },
+         "artifact_kinds.csv: cannot be read"},
         {"a row too few", [](const fs::path& d) { dropLastRow(d / "achievement_kinds.csv"); },
          "achievement_kinds.csv: needs 11 rows"},
         {"rows out of order", [](const fs::path& d) { replaceIn(d / "heroes.csv", "\n2,", "\n3,"); },
          "heroes.csv:3: column id: must be 2"},
-        {"not a number",
-         [](const fs::path& d) { replaceIn(d / "artifact_kinds.csv", ",10,-30,1,3", ",10,-30s,1,3"); },
+        {"not a number", [](const fs::path& d) { replaceIn(d / "artifact_kinds.csv", ",10,-30,1,3", ",10,-30s,1,3"); },
          "artifact_kinds.csv:2: column per_level: not a number"},
         {"not a flag", [](const fs::path& d) { replaceIn(d / "enemy_kinds.csv", "plains.,0", "plains.,yes"); },
          "enemy_kinds.csv:2: column flying: must be 0 or 1"},
