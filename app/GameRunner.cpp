@@ -112,7 +112,8 @@ GameRunner::~GameRunner() {
     if (started) {
         // The scenes go as the application ends (the battle screen's world and event bus with it),
         // also when the game ended itself and no frame runs any more.
-        mlt::Http::waitForIdle(std::chrono::seconds(5));
+        // Bounded: a transfer still running then only answers into a queue nobody drains.
+        static_cast<void>(mlt::Http::waitForIdle(std::chrono::seconds(5)));
         engine::Director::getInstance()->purgeScenes();
     }
     application.reset();
@@ -238,7 +239,8 @@ bool GameRunner::start(std::string& error) {
             error = std::string("cannot prepare the save in ") + saveDir.string() + ": " + failed.what();
             return false;
         }
-        mlt::Http::waitForIdle(kTransferWait);
+        // A slower answer lands in a later frame, as it would on the phone.
+        static_cast<void>(mlt::Http::waitForIdle(kTransferWait));
         engine::Director::getInstance()->stepFrame(0.0f);  // the new user's token lands
         SaveDataManager::getInstance()->setIsFirstBoot();
     }
@@ -280,7 +282,8 @@ bool GameRunner::start(std::string& error) {
 }
 
 void GameRunner::stepFrame() {
-    if (mlt::Http::inFlight() > 0) mlt::Http::waitForIdle(kTransferWait);
+    // Bounded, as above: a transfer still running answers in a later frame.
+    if (mlt::Http::inFlight() > 0) static_cast<void>(mlt::Http::waitForIdle(kTransferWait));
     if (window) window->pollEvents();
     if (player && playerActing) player->act(frame);
     // A window runs at the game's own frame interval, as the device would.

@@ -238,7 +238,7 @@ GameRunner& runner() {
 
 // One frame as the runner runs it, less the scripted player: the transfers in flight land first.
 void step() {
-    if (mlt::Http::inFlight() > 0) mlt::Http::waitForIdle(kTransferWait);
+    if (mlt::Http::inFlight() > 0) static_cast<void>(mlt::Http::waitForIdle(kTransferWait));  // bounded, as the runner
     engine::Director::getInstance()->stepFrame(GameRunner::kFrame);
 }
 
@@ -437,7 +437,8 @@ void BM_GameSceneFrame(benchmark::State& state) {
     for (auto _ : state) {
         if (inBatch == kFramesPerBatch || mlt::Http::inFlight() > 0 || needsUpkeep(level)) {
             state.PauseTiming();
-            if (mlt::Http::inFlight() > 0) mlt::Http::waitForIdle(kTransferWait);
+            if (mlt::Http::inFlight() > 0)
+                static_cast<void>(mlt::Http::waitForIdle(kTransferWait));  // bounded, as the runner
             if (inBatch == kFramesPerBatch) {
                 drifted = drifted || SaveDataManager::getInstance()->get(SaveKeys::LEVEL, 1) != heldLevel;
                 prepare(level, true);

@@ -56,7 +56,7 @@ public:
     // "purchase(<name>)", in call order.
     std::vector<std::string> calls() const { return calls_; }
     bool userSideVerification() const { return userSideVerification_; }
-    bool initialized() const { return initialized_; }
+    [[nodiscard]] bool initialized() const { return initialized_; }
 
 private:
     StoreProduct productNamed(const std::string& name) const;  // the catalogue's, or a record with the name only

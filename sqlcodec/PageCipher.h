@@ -26,8 +26,8 @@ void rc4(const std::uint8_t* key, std::size_t keyLength, std::uint8_t* data, std
 
 // AES-128-CBC without padding; length is a multiple of 16. in and out may not overlap unless equal.
 // Returns false when the cipher library fails.
-bool aesCbc(bool encrypt, const Key& key, const Block& iv, const std::uint8_t* in, std::uint8_t* out,
-            std::size_t length);
+[[nodiscard]] bool aesCbc(bool encrypt, const Key& key, const Block& iv, const std::uint8_t* in, std::uint8_t* out,
+                          std::size_t length);
 
 // The two layouts of page 1. Current: the magic's first 8 bytes encrypted on their own, header
 // bytes 16..23 in plain (so SQLite can read the page size before the key is given), the rest of
@@ -36,13 +36,14 @@ bool aesCbc(bool encrypt, const Key& key, const Block& iv, const std::uint8_t* i
 enum class Page1Layout { Current, Old };
 
 // Encrypts one whole page (pageSize bytes, a power of two of 512 .. 65536). in and out must not overlap.
-bool encryptPage(const Key& key, std::uint32_t page, const std::uint8_t* in, std::uint8_t* out, std::size_t pageSize,
-                 Page1Layout layout = Page1Layout::Current);
+[[nodiscard]] bool encryptPage(const Key& key, std::uint32_t page, const std::uint8_t* in, std::uint8_t* out,
+                               std::size_t pageSize, Page1Layout layout = Page1Layout::Current);
 
 // Decrypts a page. Page 1 in either layout; false when page 1 does not decrypt to a database
 // header under this key (out then holds the undecoded garbage, which SQLite rejects as
 // "file is not a database").
-bool decryptPage(const Key& key, std::uint32_t page, const std::uint8_t* in, std::uint8_t* out, std::size_t pageSize);
+[[nodiscard]] bool decryptPage(const Key& key, std::uint32_t page, const std::uint8_t* in, std::uint8_t* out,
+                               std::size_t pageSize);
 
 // True when the file bytes 16..23 of page 1 are a plain header tail, which is what the current
 // layout keeps: a page size (power of two in 512 .. 65536) and 40 20 20 at bytes 21..23.

@@ -19,16 +19,23 @@ extern "C" {
 
 #define SQLCODEC_VFS_NAME "sqlcodec"
 
+// A failure of these leaves a database unencrypted or unreadable: their results must be looked at.
+#ifdef __cplusplus
+#define SQLCODEC_NODISCARD [[nodiscard]]
+#else
+#define SQLCODEC_NODISCARD __attribute__((warn_unused_result))
+#endif
+
 // Registers the codec VFS as the default one. Safe to call many times and from several threads.
 // Returns SQLITE_OK, or SQLite's error code when registration failed.
-int sqlcodec_register(void);
+SQLCODEC_NODISCARD int sqlcodec_register(void);
 
 // Sets the key of the main database of db (sqlite3_key) or of the named attached database
 // (sqlite3_key_v2; a null name means "main"). The database must have been opened through the codec
 // VFS. Returns SQLITE_OK, SQLITE_MISUSE for a null connection or a negative length, and
 // SQLITE_ERROR when the database does not use the codec.
-int sqlite3_key(sqlite3* db, const void* pKey, int nKey);
-int sqlite3_key_v2(sqlite3* db, const char* zDbName, const void* pKey, int nKey);
+SQLCODEC_NODISCARD int sqlite3_key(sqlite3* db, const void* pKey, int nKey);
+SQLCODEC_NODISCARD int sqlite3_key_v2(sqlite3* db, const char* zDbName, const void* pKey, int nKey);
 
 #ifdef __cplusplus
 }

@@ -105,7 +105,7 @@ class ActionInterval : public FiniteTimeAction {
 public:
     ActionInterval* clone() const override = 0;
     ActionInterval* reverse() const override = 0;
-    bool initWithDuration(float duration) {
+    [[nodiscard]] bool initWithDuration(float duration) {
         setDuration(duration);
         return true;
     }

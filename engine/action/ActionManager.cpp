@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/action/Action.h"
-#include "engine/base/Log.h"
+#include "engine/base/Invariant.h"
 #include "engine/scene/Node.h"
 
 namespace engine {
@@ -24,7 +24,8 @@ ActionManager::Element* ActionManager::find(const Node* target) const {
 void ActionManager::addAction(Action* action, Node* target, bool paused) {
     if (!action || !target) return;
     if (action->managed_) {
-        log("ActionManager: the action %p already runs on a node; run a clone instead", static_cast<void*>(action));
+        invariantBroken("ActionManager: the action %p already runs on a node; run a clone instead",
+                        static_cast<void*>(action));
         return;
     }
     Element* element = find(target);

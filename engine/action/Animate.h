@@ -14,7 +14,7 @@ class SpriteFrame;
 
 class Animate : public ActionInterval {
 public:
-    static Animate* create(Animation* animation);
+    [[nodiscard]] static Animate* create(Animation* animation);
     ~Animate() override;
 
     Animate* clone() const override;

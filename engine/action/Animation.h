@@ -18,9 +18,10 @@ public:
     };
 
     // Every frame one unit long.
-    static Animation* create(const std::vector<SpriteFrame*>& frames, float delayPerUnit, unsigned loops = 1);
-    static Animation* createWithSpriteFrames(const std::vector<SpriteFrame*>& frames, float delayPerUnit,
-                                             unsigned loops = 1) {
+    [[nodiscard]] static Animation* create(const std::vector<SpriteFrame*>& frames, float delayPerUnit,
+                                           unsigned loops = 1);
+    [[nodiscard]] static Animation* createWithSpriteFrames(const std::vector<SpriteFrame*>& frames, float delayPerUnit,
+                                                           unsigned loops = 1) {
         return create(frames, delayPerUnit, loops);
     }
     ~Animation() override;

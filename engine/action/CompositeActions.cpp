@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/base/Invariant.h"
 #include "engine/base/Log.h"
 
 namespace engine {
@@ -33,7 +34,7 @@ Sequence* Sequence::create(const std::vector<FiniteTimeAction*>& actions) {
         FiniteTimeAction* a = actions[i];
         if (!a) continue;
         if (sequence->forever_) {
-            log("Sequence: a step after a never-ending step never runs");
+            invariantBroken("Sequence: a step after a never-ending step never runs");
             break;
         }
         a->retain();
@@ -208,8 +209,12 @@ void Spawn::updateTo(double time) {
 // --- Repeat -------------------------------------------------------------------------------------
 
 Repeat* Repeat::create(FiniteTimeAction* action, unsigned times) {
+    // No action at all is what a failed create hands on; a never-ending one is a mistake here.
     if (!action || action->isForever()) {
-        log("Repeat: needs an action that ends");
+        if (action)
+            invariantBroken("Repeat: needs an action that ends");
+        else
+            log("Repeat: needs an action that ends");
         return nullptr;
     }
     auto* repeat = new Repeat;
@@ -271,7 +276,10 @@ void Repeat::updateTo(double time) {
 
 RepeatForever* RepeatForever::create(FiniteTimeAction* action) {
     if (!action || action->isForever()) {
-        log("RepeatForever: needs an action that ends");
+        if (action)
+            invariantBroken("RepeatForever: needs an action that ends");
+        else
+            log("RepeatForever: needs an action that ends");
         return nullptr;
     }
     auto* repeat = new RepeatForever;

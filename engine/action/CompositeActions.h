@@ -15,9 +15,9 @@ namespace engine {
 
 class Sequence : public ActionInterval {
 public:
-    static Sequence* create(const std::vector<FiniteTimeAction*>& actions);
+    [[nodiscard]] static Sequence* create(const std::vector<FiniteTimeAction*>& actions);
     template <typename... Actions>
-    static Sequence* create(FiniteTimeAction* first, Actions*... rest) {
+    [[nodiscard]] static Sequence* create(FiniteTimeAction* first, Actions*... rest) {
         return create(std::vector<FiniteTimeAction*>{first, rest...});
     }
     ~Sequence() override;
@@ -43,9 +43,9 @@ private:
 
 class Spawn : public ActionInterval {
 public:
-    static Spawn* create(const std::vector<FiniteTimeAction*>& actions);
+    [[nodiscard]] static Spawn* create(const std::vector<FiniteTimeAction*>& actions);
     template <typename... Actions>
-    static Spawn* create(FiniteTimeAction* first, Actions*... rest) {
+    [[nodiscard]] static Spawn* create(FiniteTimeAction* first, Actions*... rest) {
         return create(std::vector<FiniteTimeAction*>{first, rest...});
     }
     ~Spawn() override;
@@ -64,7 +64,7 @@ private:
 
 class Repeat : public ActionInterval {
 public:
-    static Repeat* create(FiniteTimeAction* action, unsigned times);
+    [[nodiscard]] static Repeat* create(FiniteTimeAction* action, unsigned times);
     ~Repeat() override;
 
     Repeat* clone() const override;
@@ -84,7 +84,7 @@ private:
 
 class RepeatForever : public ActionInterval {
 public:
-    static RepeatForever* create(FiniteTimeAction* action);
+    [[nodiscard]] static RepeatForever* create(FiniteTimeAction* action);
     ~RepeatForever() override;
 
     RepeatForever* clone() const override;

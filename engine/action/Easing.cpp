@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/base/Invariant.h"
 #include "engine/base/Log.h"
 
 namespace engine {
@@ -138,7 +139,10 @@ ActionEase* ActionEase::create(EaseCurve curve, ActionInterval* action, float pa
 
 bool ActionEase::initWithAction(EaseCurve curve, ActionInterval* action, float parameter) {
     if (!action || action->isForever()) {
-        log("Ease: needs an interval action that ends");
+        if (action)
+            invariantBroken("Ease: needs an interval action that ends");
+        else
+            log("Ease: needs an interval action that ends");
         return false;
     }
     if (usesRate(curve) && parameter <= 0.0f) parameter = 1.0f;

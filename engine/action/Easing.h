@@ -48,11 +48,11 @@ public:
     EaseCurve getCurve() const { return curve_; }
     float getParameter() const { return parameter_; }
 
-    static ActionEase* create(EaseCurve curve, ActionInterval* action, float parameter = 0.0f);
+    [[nodiscard]] static ActionEase* create(EaseCurve curve, ActionInterval* action, float parameter = 0.0f);
 
 protected:
     ActionEase() = default;
-    bool initWithAction(EaseCurve curve, ActionInterval* action, float parameter);
+    [[nodiscard]] bool initWithAction(EaseCurve curve, ActionInterval* action, float parameter);
 
 private:
     ActionInterval* inner_ = nullptr;
@@ -65,7 +65,7 @@ private:
 template <EaseCurve Curve>
 class Ease : public ActionEase {
 public:
-    static Ease* create(ActionInterval* action, float parameter = 0.0f) {
+    [[nodiscard]] static Ease* create(ActionInterval* action, float parameter = 0.0f) {
         auto* ease = new Ease;
         if (!ease->initWithAction(Curve, action, parameter)) {
             delete ease;

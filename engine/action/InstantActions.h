@@ -11,7 +11,7 @@ namespace engine {
 // Calls a function (it may stop actions, remove nodes or replace the scene).
 class CallFunc : public ActionInstant {
 public:
-    static CallFunc* create(std::function<void()> function);
+    [[nodiscard]] static CallFunc* create(std::function<void()> function);
     CallFunc* clone() const override;
     CallFunc* reverse() const override { return clone(); }
     void update(float t) override;
@@ -22,7 +22,7 @@ private:
 
 class Show : public ActionInstant {
 public:
-    static Show* create();
+    [[nodiscard]] static Show* create();
     Show* clone() const override { return create(); }
     ActionInstant* reverse() const override;
     void update(float t) override;
@@ -30,7 +30,7 @@ public:
 
 class Hide : public ActionInstant {
 public:
-    static Hide* create();
+    [[nodiscard]] static Hide* create();
     Hide* clone() const override { return create(); }
     ActionInstant* reverse() const override;
     void update(float t) override;
@@ -38,7 +38,7 @@ public:
 
 class ToggleVisibility : public ActionInstant {
 public:
-    static ToggleVisibility* create();
+    [[nodiscard]] static ToggleVisibility* create();
     ToggleVisibility* clone() const override { return create(); }
     ToggleVisibility* reverse() const override { return create(); }
     void update(float t) override;
@@ -47,7 +47,7 @@ public:
 // Removes the target from its parent (with clean-up by default).
 class RemoveSelf : public ActionInstant {
 public:
-    static RemoveSelf* create(bool cleanup = true);
+    [[nodiscard]] static RemoveSelf* create(bool cleanup = true);
     RemoveSelf* clone() const override { return create(cleanup_); }
     RemoveSelf* reverse() const override { return create(cleanup_); }
     void update(float t) override;
@@ -58,7 +58,7 @@ private:
 
 class Place : public ActionInstant {
 public:
-    static Place* create(const Vec2& position);
+    [[nodiscard]] static Place* create(const Vec2& position);
     Place* clone() const override { return create(position_); }
     Place* reverse() const override { return create(position_); }
     void update(float t) override;

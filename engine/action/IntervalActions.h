@@ -12,14 +12,14 @@ namespace engine {
 
 class DelayTime : public ActionInterval {
 public:
-    static DelayTime* create(float duration);
+    [[nodiscard]] static DelayTime* create(float duration);
     DelayTime* clone() const override { return create(duration_); }
     DelayTime* reverse() const override { return create(duration_); }
 };
 
 class MoveBy : public ActionInterval {
 public:
-    static MoveBy* create(float duration, const Vec2& delta);
+    [[nodiscard]] static MoveBy* create(float duration, const Vec2& delta);
     MoveBy* clone() const override { return create(duration_, delta_); }
     MoveBy* reverse() const override { return create(duration_, -delta_); }
     void startWithTarget(Node* target) override;
@@ -32,7 +32,7 @@ protected:
 
 class MoveTo : public MoveBy {
 public:
-    static MoveTo* create(float duration, const Vec2& position);
+    [[nodiscard]] static MoveTo* create(float duration, const Vec2& position);
     MoveTo* clone() const override { return create(duration_, end_); }
     MoveTo* reverse() const override { return nullptr; }
     void startWithTarget(Node* target) override;
@@ -44,8 +44,8 @@ private:
 
 class ScaleTo : public ActionInterval {
 public:
-    static ScaleTo* create(float duration, float scale) { return create(duration, scale, scale); }
-    static ScaleTo* create(float duration, float scaleX, float scaleY);
+    [[nodiscard]] static ScaleTo* create(float duration, float scale) { return create(duration, scale, scale); }
+    [[nodiscard]] static ScaleTo* create(float duration, float scaleX, float scaleY);
     ScaleTo* clone() const override { return create(duration_, endX_, endY_); }
     ScaleTo* reverse() const override { return nullptr; }
     void startWithTarget(Node* target) override;
@@ -57,8 +57,8 @@ protected:
 
 class ScaleBy : public ScaleTo {
 public:
-    static ScaleBy* create(float duration, float factor) { return create(duration, factor, factor); }
-    static ScaleBy* create(float duration, float factorX, float factorY);
+    [[nodiscard]] static ScaleBy* create(float duration, float factor) { return create(duration, factor, factor); }
+    [[nodiscard]] static ScaleBy* create(float duration, float factorX, float factorY);
     ScaleBy* clone() const override { return create(duration_, factorX_, factorY_); }
     ScaleBy* reverse() const override { return create(duration_, 1.0f / factorX_, 1.0f / factorY_); }
     void startWithTarget(Node* target) override;
@@ -70,7 +70,7 @@ private:
 // Turns the shorter way to the angle (degrees, clockwise).
 class RotateTo : public ActionInterval {
 public:
-    static RotateTo* create(float duration, float degrees);
+    [[nodiscard]] static RotateTo* create(float duration, float degrees);
     RotateTo* clone() const override { return create(duration_, end_); }
     RotateTo* reverse() const override { return nullptr; }
     void startWithTarget(Node* target) override;
@@ -82,7 +82,7 @@ private:
 
 class RotateBy : public ActionInterval {
 public:
-    static RotateBy* create(float duration, float degrees);
+    [[nodiscard]] static RotateBy* create(float duration, float degrees);
     RotateBy* clone() const override { return create(duration_, delta_); }
     RotateBy* reverse() const override { return create(duration_, -delta_); }
     void startWithTarget(Node* target) override;
@@ -94,7 +94,7 @@ private:
 
 class FadeTo : public ActionInterval {
 public:
-    static FadeTo* create(float duration, std::uint8_t opacity);
+    [[nodiscard]] static FadeTo* create(float duration, std::uint8_t opacity);
     FadeTo* clone() const override { return create(duration_, to_); }
     FadeTo* reverse() const override { return nullptr; }
     void startWithTarget(Node* target) override;
@@ -106,22 +106,24 @@ protected:
 
 class FadeIn : public FadeTo {
 public:
-    static FadeIn* create(float duration);
+    [[nodiscard]] static FadeIn* create(float duration);
     FadeIn* clone() const override { return create(duration_); }
     FadeTo* reverse() const override;
 };
 
 class FadeOut : public FadeTo {
 public:
-    static FadeOut* create(float duration);
+    [[nodiscard]] static FadeOut* create(float duration);
     FadeOut* clone() const override { return create(duration_); }
     FadeTo* reverse() const override;
 };
 
 class TintTo : public ActionInterval {
 public:
-    static TintTo* create(float duration, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
-    static TintTo* create(float duration, const Color3B& color) { return create(duration, color.r, color.g, color.b); }
+    [[nodiscard]] static TintTo* create(float duration, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+    [[nodiscard]] static TintTo* create(float duration, const Color3B& color) {
+        return create(duration, color.r, color.g, color.b);
+    }
     TintTo* clone() const override { return create(duration_, to_); }
     TintTo* reverse() const override { return nullptr; }
     void startWithTarget(Node* target) override;
@@ -134,7 +136,7 @@ private:
 // Adds to each channel (clamped to 0..255).
 class TintBy : public ActionInterval {
 public:
-    static TintBy* create(float duration, int deltaRed, int deltaGreen, int deltaBlue);
+    [[nodiscard]] static TintBy* create(float duration, int deltaRed, int deltaGreen, int deltaBlue);
     TintBy* clone() const override { return create(duration_, dr_, dg_, db_); }
     TintBy* reverse() const override { return create(duration_, -dr_, -dg_, -db_); }
     void startWithTarget(Node* target) override;
@@ -148,7 +150,7 @@ private:
 // Moves by `delta` in `jumps` hops: y also gets height * 4 * f * (1 - f), f = frac(t * jumps).
 class JumpBy : public ActionInterval {
 public:
-    static JumpBy* create(float duration, const Vec2& delta, float height, int jumps);
+    [[nodiscard]] static JumpBy* create(float duration, const Vec2& delta, float height, int jumps);
     JumpBy* clone() const override { return create(duration_, delta_, height_, jumps_); }
     JumpBy* reverse() const override { return create(duration_, -delta_, height_, jumps_); }
     void startWithTarget(Node* target) override;
@@ -162,7 +164,7 @@ protected:
 
 class JumpTo : public JumpBy {
 public:
-    static JumpTo* create(float duration, const Vec2& position, float height, int jumps);
+    [[nodiscard]] static JumpTo* create(float duration, const Vec2& position, float height, int jumps);
     JumpTo* clone() const override { return create(duration_, end_, height_, jumps_); }
     JumpTo* reverse() const override { return nullptr; }
     void startWithTarget(Node* target) override;
@@ -181,7 +183,7 @@ struct BezierConfig {
 // A cubic Bezier curve from the position at the start; the points are relative to that start.
 class BezierBy : public ActionInterval {
 public:
-    static BezierBy* create(float duration, const BezierConfig& config);
+    [[nodiscard]] static BezierBy* create(float duration, const BezierConfig& config);
     BezierBy* clone() const override { return create(duration_, config_); }
     BezierBy* reverse() const override;
     void startWithTarget(Node* target) override;
@@ -196,7 +198,7 @@ protected:
 // The same with absolute points; ends exactly on the end position.
 class BezierTo : public BezierBy {
 public:
-    static BezierTo* create(float duration, const BezierConfig& config);
+    [[nodiscard]] static BezierTo* create(float duration, const BezierConfig& config);
     BezierTo* clone() const override { return create(duration_, config_); }
     BezierTo* reverse() const override { return nullptr; }
     void startWithTarget(Node* target) override;
@@ -206,7 +208,7 @@ public:
 // Hides and shows the target `blinks` times; its visibility is restored at the end.
 class Blink : public ActionInterval {
 public:
-    static Blink* create(float duration, int blinks);
+    [[nodiscard]] static Blink* create(float duration, int blinks);
     Blink* clone() const override { return create(duration_, blinks_); }
     Blink* reverse() const override { return create(duration_, blinks_); }
     void startWithTarget(Node* target) override;

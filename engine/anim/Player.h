@@ -40,9 +40,9 @@ public:
     using PlayEndCallback = std::function<void(Player*)>;
     using UserDataCallback = std::function<void(Player*, const UserData&)>;
 
-    static Player* create(ResourceManager* resourceManager = ResourceManager::getInstance());
+    [[nodiscard]] static Player* create(ResourceManager* resourceManager = ResourceManager::getInstance());
     ~Player() override;
-    bool init() override;
+    [[nodiscard]] bool init() override;
 
     ResourceManager* getResourceManager() const { return resourceManager_; }
 

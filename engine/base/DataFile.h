@@ -21,7 +21,7 @@ std::optional<std::string> readDataFile(const std::string& filename, std::string
 // "<source>: not valid JSON at offset <n> (<reason>)" in `error`, when the text is not valid JSON.
 // Comments are allowed (the files are written by hand), and the parse is iterative so that a
 // hostile nesting depth cannot exhaust the stack.
-bool parseJsonDocument(rapidjson::Document& doc, const std::string& json, const std::string& source,
-                       std::string* error);
+[[nodiscard]] bool parseJsonDocument(rapidjson::Document& doc, const std::string& json, const std::string& source,
+                                     std::string* error);
 
 }  // namespace engine

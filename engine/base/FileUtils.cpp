@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/base/Log.h"
+
 namespace engine {
 namespace fs = std::filesystem;
 
@@ -73,7 +75,8 @@ std::string FileUtils::getWritablePath() const {
 
 void FileUtils::setWritablePath(const std::string& path) {
     writablePath_ = withSlash(path);
-    if (!writablePath_.empty()) createDirectory(writablePath_);
+    if (!writablePath_.empty() && !createDirectory(writablePath_))
+        log("FileUtils: cannot create the writable folder %s", writablePath_.c_str());
 }
 
 bool FileUtils::isFileExist(const std::string& path) const {

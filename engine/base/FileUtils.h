@@ -39,13 +39,13 @@ public:
     // Resolves through the search paths; "" when missing.
     std::string getStringFromFile(const std::string& filename) const;
     // Truncates and writes.
-    bool writeStringToFile(const std::string& data, const std::string& path) const;
+    [[nodiscard]] bool writeStringToFile(const std::string& data, const std::string& path) const;
     // Writes a temp file beside the target, syncs it and renames it over the target: readers and a
     // crash see the old or the new content, never a part.
-    bool writeStringToFileAtomically(const std::string& data, const std::string& path) const;
-    bool createDirectory(const std::string& path) const;  // with parents
-    bool removeFile(const std::string& path) const;
-    bool renameFile(const std::string& from, const std::string& to) const;
+    [[nodiscard]] bool writeStringToFileAtomically(const std::string& data, const std::string& path) const;
+    [[nodiscard]] bool createDirectory(const std::string& path) const;  // with parents
+    [[nodiscard]] bool removeFile(const std::string& path) const;
+    [[nodiscard]] bool renameFile(const std::string& from, const std::string& to) const;
 
 private:
     FileUtils();

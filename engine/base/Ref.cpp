@@ -1,7 +1,7 @@
 #include "engine/base/Ref.h"
 
 #include "engine/base/AutoreleasePool.h"
-#include "engine/base/Log.h"
+#include "engine/base/Invariant.h"
 
 namespace engine {
 
@@ -11,7 +11,7 @@ void Ref::retain() { ++count_; }
 
 void Ref::release() {
     if (count_ == 0) {
-        log("Ref::release: object %p has no reference left to release", static_cast<void*>(this));
+        invariantBroken("Ref::release: object %p has no reference left to release", static_cast<void*>(this));
         return;
     }
     if (--count_ == 0) delete this;

@@ -36,8 +36,10 @@ void UserDefault::load() {
     if (!text || doc.HasParseError() || !doc.IsObject()) {
         // Keep the unreadable file for inspection instead of overwriting it with the next change.
         const std::string aside = path_ + ".corrupt";
-        files->renameFile(path_, aside);
-        log("UserDefault: %s is not a valid store; moved to %s, starting empty", path_.c_str(), aside.c_str());
+        if (files->renameFile(path_, aside))
+            log("UserDefault: %s is not a valid store; moved to %s, starting empty", path_.c_str(), aside.c_str());
+        else
+            log("UserDefault: %s is not a valid store and cannot be moved aside; starting empty", path_.c_str());
         return;
     }
     for (auto it = doc.MemberBegin(); it != doc.MemberEnd(); ++it)
@@ -57,7 +59,8 @@ bool UserDefault::flush() {
     writer.EndObject();
     auto* files = FileUtils::getInstance();
     const auto slash = path_.find_last_of('/');
-    if (slash != std::string::npos) files->createDirectory(path_.substr(0, slash));
+    // A folder that cannot be made fails the write below, which is what gets reported.
+    if (slash != std::string::npos) static_cast<void>(files->createDirectory(path_.substr(0, slash)));
     if (!files->writeStringToFileAtomically(std::string(buffer.GetString(), buffer.GetSize()), path_)) {
         log("UserDefault: could not write %s", path_.c_str());
         return false;
@@ -104,7 +107,7 @@ float UserDefault::getFloatForKey(const std::string& key, float defaultValue) co
 
 void UserDefault::setStringForKey(const std::string& key, const std::string& value) {
     values_[key] = value;
-    flush();
+    static_cast<void>(flush());  // a failed write is logged; the value stays and the next change writes it
 }
 
 void UserDefault::setIntegerForKey(const std::string& key, int value) { setStringForKey(key, std::to_string(value)); }
@@ -124,7 +127,7 @@ void UserDefault::setFloatForKey(const std::string& key, float value) {
 }
 
 void UserDefault::deleteValueForKey(const std::string& key) {
-    if (values_.erase(key)) flush();
+    if (values_.erase(key)) static_cast<void>(flush());  // as in setStringForKey
 }
 
 }  // namespace engine

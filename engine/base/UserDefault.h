@@ -36,7 +36,7 @@ public:
     void deleteValueForKey(const std::string& key);
 
     // Writes the file (every setter already does); false when it could not be written.
-    bool flush();
+    [[nodiscard]] bool flush();
     const std::string& getFilePath() const { return path_; }
 
 private:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "engine/base/Invariant.h"
 #include "engine/base/Loop.h"
 #include "engine/base/Log.h"
 #include "engine/input/EventListener.h"
@@ -31,7 +32,7 @@ EventDispatcher::~EventDispatcher() { removeAllEventListeners(); }
 void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node) {
     if (!listener || !node) return;
     if (listener->registered_) {
-        log("EventDispatcher: the listener is already registered");
+        invariantBroken("EventDispatcher: the listener is already registered");
         return;
     }
     listener->retain();
@@ -46,11 +47,11 @@ void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* list
 void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener, int priority) {
     if (!listener) return;
     if (priority == 0) {
-        log("EventDispatcher: fixed priority 0 is reserved for scene-graph listeners");
+        invariantBroken("EventDispatcher: fixed priority 0 is reserved for scene-graph listeners");
         return;
     }
     if (listener->registered_) {
-        log("EventDispatcher: the listener is already registered");
+        invariantBroken("EventDispatcher: the listener is already registered");
         return;
     }
     listener->retain();

@@ -48,7 +48,7 @@ private:
 // keeps the touch from every listener after it, all-at-once listeners included.
 class EventListenerTouchOneByOne : public EventListener {
 public:
-    static EventListenerTouchOneByOne* create();
+    [[nodiscard]] static EventListenerTouchOneByOne* create();
 
     std::function<bool(Touch*, Event*)> onTouchBegan;
     std::function<void(Touch*, Event*)> onTouchMoved;
@@ -70,7 +70,7 @@ private:
 // All touches of one phase at once: those no one-by-one listener swallowed.
 class EventListenerTouchAllAtOnce : public EventListener {
 public:
-    static EventListenerTouchAllAtOnce* create();
+    [[nodiscard]] static EventListenerTouchAllAtOnce* create();
     using Callback = std::function<void(const std::vector<Touch*>&, Event*)>;
 
     Callback onTouchesBegan;
@@ -84,7 +84,7 @@ private:
 
 class EventListenerKeyboard : public EventListener {
 public:
-    static EventListenerKeyboard* create();
+    [[nodiscard]] static EventListenerKeyboard* create();
 
     std::function<void(KeyCode, Event*)> onKeyPressed;
     std::function<void(KeyCode, Event*)> onKeyReleased;

@@ -25,13 +25,13 @@ class TimelineAction;
 
 class LayoutLoader {
 public:
-    static Node* createNode(const std::string& filename);
+    [[nodiscard]] static Node* createNode(const std::string& filename);
     // The timeline of the file as an action to run on the node createNode built from it; nullptr
     // (and a log line) when the file is missing, broken or has no timeline.
-    static TimelineAction* createTimeline(const std::string& filename);
+    [[nodiscard]] static TimelineAction* createTimeline(const std::string& filename);
 
     // The same from a parsed layout.
-    static Node* createNode(const LayoutData& data);
+    [[nodiscard]] static Node* createNode(const LayoutData& data);
 };
 
 }  // namespace engine

@@ -24,7 +24,7 @@ namespace engine {
 class TimelineAction : public Action {
 public:
     // Autoreleased.
-    static TimelineAction* create(std::shared_ptr<const LayoutTimeline> timeline);
+    [[nodiscard]] static TimelineAction* create(std::shared_ptr<const LayoutTimeline> timeline);
     ~TimelineAction() override;
 
     TimelineAction* clone() const override;

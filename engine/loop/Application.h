@@ -36,7 +36,7 @@ public:
     static ContextAttributes getContextAttributes();
 
     // Drivers. launch() runs once; a second call returns the first result without running again.
-    bool launch();
+    [[nodiscard]] bool launch();
     void enterBackground();
     void enterForeground();
     bool isLaunched() const { return launched_; }

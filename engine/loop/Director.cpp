@@ -7,7 +7,7 @@
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Clock.h"
 #include "engine/base/GameThread.h"
-#include "engine/base/Log.h"
+#include "engine/base/Invariant.h"
 #include "engine/base/Scheduler.h"
 #include "engine/loop/View.h"
 #include "engine/input/EventDispatcher.h"
@@ -92,6 +92,8 @@ void Director::runWithScene(Scene* scene) {
 
 void Director::replaceScene(Scene* scene) {
     if (!scene) return;
+    if (exitingScene_) invariantBroken("Director::replaceScene: asked while the outgoing scene exits");
+    if (scene == runningScene_) invariantBroken("Director::replaceScene: the running scene cannot replace itself");
     if (!runningScene_ && !inFrame_) {
         runWithScene(scene);
         return;
@@ -105,18 +107,21 @@ void Director::applyPendingScene() {
     nextScene_ = nullptr;  // our reference moves to runningScene_
     Scene* old = runningScene_;
     runningScene_ = next;
-    if (old) {
-        old->onExit();
-        old->cleanup();
-        old->release();
-    }
-    if (old == next) log("Director: the running scene replaced itself");
+    if (old) exitScene(old);
     next->onEnter();
+}
+
+void Director::exitScene(Scene* old) {
+    exitingScene_ = true;
+    old->onExit();
+    old->cleanup();
+    exitingScene_ = false;
+    old->release();
 }
 
 void Director::purgeScenes() {
     if (inFrame_) {
-        log("Director::purgeScenes: called from inside a frame; ignored");
+        invariantBroken("Director::purgeScenes: called from inside a frame; ignored");
         return;
     }
     if (Scene* pending = nextScene_) {
@@ -125,9 +130,7 @@ void Director::purgeScenes() {
     }
     if (Scene* old = runningScene_) {
         runningScene_ = nullptr;
-        old->onExit();
-        old->cleanup();
-        old->release();
+        exitScene(old);
     }
     AutoreleasePool::getInstance()->clear();
 }
@@ -163,7 +166,7 @@ void Director::stepFrame(float dt) {
         manual->advanceSeconds(static_cast<double>(dt));
     if (stopped_ || endRequested_) return;
     if (inFrame_) {
-        log("Director::stepFrame: called from inside a frame; ignored");
+        invariantBroken("Director::stepFrame: called from inside a frame; ignored");
         return;
     }
     inFrame_ = true;

@@ -117,6 +117,7 @@ private:
     Director(const Director&) = delete;
     Director& operator=(const Director&) = delete;
     void applyPendingScene();
+    void exitScene(Scene* old);  // onExit, cleanup, then our reference goes
 
     static Director* instance_;
 
@@ -142,6 +143,7 @@ private:
     bool paused_ = false;
     bool endRequested_ = false;
     bool inFrame_ = false;
+    bool exitingScene_ = false;  // the outgoing scene runs its onExit and cleanup
     bool nextDeltaZero_ = true;
     std::chrono::steady_clock::time_point lastMainLoop_;
     std::vector<std::shared_ptr<FrameStepEntry>> frameSteps_;

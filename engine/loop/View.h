@@ -28,7 +28,7 @@ public:
     static constexpr float kDefaultDesignWidth = 540.0f;
     static constexpr float kDefaultDesignHeight = 960.0f;
 
-    static View* create(const std::string& name);
+    [[nodiscard]] static View* create(const std::string& name);
     ~View() override;
 
     const std::string& getName() const { return name_; }

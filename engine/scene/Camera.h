@@ -9,7 +9,7 @@ namespace engine {
 
 class Camera : public Node {
 public:
-    static Camera* create() { return createAndInit<Camera>(); }
+    [[nodiscard]] static Camera* create() { return createAndInit<Camera>(); }
 };
 
 }  // namespace engine

@@ -27,13 +27,14 @@ enum class TextVAlignment { Top, Center, Bottom };
 class Label : public Node {
 public:
     // nullptr for an empty font file name or a font size that is not positive.
-    static Label* createWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
-                                const Size& dimensions = Size(), TextHAlignment hAlignment = TextHAlignment::Left,
-                                TextVAlignment vAlignment = TextVAlignment::Top);
+    [[nodiscard]] static Label* createWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
+                                              const Size& dimensions = Size(),
+                                              TextHAlignment hAlignment = TextHAlignment::Left,
+                                              TextVAlignment vAlignment = TextVAlignment::Top);
 
-    bool init() override;
-    bool initWithTTF(const std::string& text, const std::string& fontFile, float fontSize, const Size& dimensions,
-                     TextHAlignment hAlignment, TextVAlignment vAlignment);
+    [[nodiscard]] bool init() override;
+    [[nodiscard]] bool initWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
+                                   const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment);
 
     void setString(const std::string& text);
     const std::string& getString() const { return text_; }

@@ -9,26 +9,28 @@ namespace engine {
 
 class Layer : public Node {
 public:
-    static Layer* create() { return createAndInit<Layer>(); }
-    bool init() override;
+    [[nodiscard]] static Layer* create() { return createAndInit<Layer>(); }
+    [[nodiscard]] bool init() override;
 };
 
 class LayerColor : public Layer {
 public:
-    static LayerColor* create() { return createAndInit<LayerColor>(); }
+    [[nodiscard]] static LayerColor* create() { return createAndInit<LayerColor>(); }
     // The colour's alpha is the layer's opacity; the size defaults to the design area.
-    static LayerColor* create(const Color4B& color) { return createAndInit<LayerColor>(color); }
-    static LayerColor* create(const Color4B& color, float width, float height) {
+    [[nodiscard]] static LayerColor* create(const Color4B& color) { return createAndInit<LayerColor>(color); }
+    [[nodiscard]] static LayerColor* create(const Color4B& color, float width, float height) {
         return createAndInit<LayerColor>(color, width, height);
     }
 
-    bool init() override;
+    [[nodiscard]] bool init() override;
     // Subclasses override the sized form; this one fills the design area.
-    bool initWithColor(const Color4B& color);
-    virtual bool initWithColor(const Color4B& color, float width, float height);
+    [[nodiscard]] bool initWithColor(const Color4B& color);
+    [[nodiscard]] virtual bool initWithColor(const Color4B& color, float width, float height);
     // For createAndInit.
-    bool init(const Color4B& color) { return initWithColor(color); }
-    bool init(const Color4B& color, float width, float height) { return initWithColor(color, width, height); }
+    [[nodiscard]] bool init(const Color4B& color) { return initWithColor(color); }
+    [[nodiscard]] bool init(const Color4B& color, float width, float height) {
+        return initWithColor(color, width, height);
+    }
 };
 
 }  // namespace engine

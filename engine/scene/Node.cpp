@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/base/Invariant.h"
 #include "engine/base/Log.h"
 #include "engine/base/Loop.h"
 #include "engine/base/Scheduler.h"
@@ -52,10 +53,14 @@ void Node::addChild(Node* child) {
 void Node::addChild(Node* child, int localZOrder) {
     if (!child) return;
     if (child->parent_) {
-        log("Node::addChild: the child already has a parent");
+        invariantBroken(child->parent_ == this ? "Node::addChild: the child is already a child of this node"
+                                               : "Node::addChild: the child already has another parent");
         return;
     }
-    if (child == this) return;
+    if (child == this) {
+        invariantBroken("Node::addChild: a node cannot be its own child");
+        return;
+    }
     insertChild(child, localZOrder);
     child->updateDisplayedOpacity(child->parentDisplayedOpacity());
     child->updateDisplayedColor(child->parentDisplayedColor());

@@ -35,11 +35,11 @@ public:
     // The tag of a node (or action) that has none.
     static constexpr int kInvalidTag = -1;
 
-    static Node* create();
+    [[nodiscard]] static Node* create();
     Node();
     ~Node() override;
 
-    virtual bool init();
+    [[nodiscard]] virtual bool init();
 
     // --- tree -------------------------------------------------------------------------------
     // Every form ends in the virtual addChild(child, localZOrder): a subclass that puts children
@@ -226,7 +226,7 @@ private:
 // Allocates a T, runs its init and hands it to the autorelease pool; nullptr (and the object
 // deleted) when init fails. The usual body of a `create` function.
 template <typename T, typename... Args>
-T* createAndInit(Args&&... args) {
+[[nodiscard]] T* createAndInit(Args&&... args) {
     T* object = new T();
     if (object->init(std::forward<Args>(args)...)) {
         object->autorelease();

@@ -18,10 +18,10 @@ public:
     enum class Type { Radial, Bar };
 
     // nullptr for a null sprite.
-    static ProgressTimer* create(Sprite* sprite);
+    [[nodiscard]] static ProgressTimer* create(Sprite* sprite);
     ~ProgressTimer() override;
-    bool init() override;
-    bool initWithSprite(Sprite* sprite);
+    [[nodiscard]] bool init() override;
+    [[nodiscard]] bool initWithSprite(Sprite* sprite);
 
     void setSprite(Sprite* sprite);
     Sprite* getSprite() const { return sprite_; }

@@ -15,8 +15,8 @@ class Scene : public Node {
 public:
     static constexpr int kCameraLocalZOrder = INT_MIN;
 
-    static Scene* create() { return createAndInit<Scene>(); }
-    bool init() override;
+    [[nodiscard]] static Scene* create() { return createAndInit<Scene>(); }
+    [[nodiscard]] bool init() override;
 
     Camera* getDefaultCamera() const { return camera_; }
 

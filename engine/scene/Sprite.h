@@ -23,23 +23,23 @@ class Texture2D;
 class Sprite : public Node {
 public:
     // An empty sprite of size zero.
-    static Sprite* create();
+    [[nodiscard]] static Sprite* create();
     // The whole image file (found through the search paths, loaded into the texture cache);
     // nullptr (and a log line) when it cannot be loaded.
-    static Sprite* create(const std::string& imageFile);
-    static Sprite* createWithTexture(Texture2D* texture);
-    static Sprite* createWithTexture(Texture2D* texture, const Rect& rect, bool rotated = false);
+    [[nodiscard]] static Sprite* create(const std::string& imageFile);
+    [[nodiscard]] static Sprite* createWithTexture(Texture2D* texture);
+    [[nodiscard]] static Sprite* createWithTexture(Texture2D* texture, const Rect& rect, bool rotated = false);
     // nullptr for a null frame.
-    static Sprite* createWithSpriteFrame(SpriteFrame* frame);
+    [[nodiscard]] static Sprite* createWithSpriteFrame(SpriteFrame* frame);
     // The frame of that name in the sprite-frame cache; nullptr (and a log line) when it is not there.
-    static Sprite* createWithSpriteFrameName(const std::string& frameName);
+    [[nodiscard]] static Sprite* createWithSpriteFrameName(const std::string& frameName);
 
     ~Sprite() override;
-    bool init() override;
-    bool initWithTexture(Texture2D* texture);
-    bool initWithTexture(Texture2D* texture, const Rect& rect, bool rotated = false);
-    bool initWithSpriteFrame(SpriteFrame* frame);
-    bool initWithFile(const std::string& imageFile);
+    [[nodiscard]] bool init() override;
+    [[nodiscard]] bool initWithTexture(Texture2D* texture);
+    [[nodiscard]] bool initWithTexture(Texture2D* texture, const Rect& rect, bool rotated = false);
+    [[nodiscard]] bool initWithSpriteFrame(SpriteFrame* frame);
+    [[nodiscard]] bool initWithFile(const std::string& imageFile);
 
     // Shows the frame: its texture, rectangle and rotation, content size = its original size. The
     // sprite holds a reference to the frame. A null frame changes nothing.

@@ -22,9 +22,9 @@ class Texture2D;
 class SpriteFrame : public Ref {
 public:
     // Autoreleased. A frame without a texture (nullptr) is allowed: it only carries a rectangle.
-    static SpriteFrame* create(Texture2D* texture, const Rect& rect);
-    static SpriteFrame* create(Texture2D* texture, const Rect& rect, bool rotated, const Vec2& offset,
-                               const Size& originalSize);
+    [[nodiscard]] static SpriteFrame* create(Texture2D* texture, const Rect& rect);
+    [[nodiscard]] static SpriteFrame* create(Texture2D* texture, const Rect& rect, bool rotated, const Vec2& offset,
+                                             const Size& originalSize);
     ~SpriteFrame() override;
 
     Texture2D* getTexture() const { return texture_; }

@@ -20,7 +20,7 @@ class Texture2D : public Ref {
 public:
     // Reads the header of a PNG file found through the search paths; nullptr (and `error` says why)
     // when the file is missing or no PNG. The answer is autoreleased.
-    static Texture2D* createWithFile(const std::string& filename, std::string* error = nullptr);
+    [[nodiscard]] static Texture2D* createWithFile(const std::string& filename, std::string* error = nullptr);
 
     // The resolved path of the image file.
     const std::string& getPath() const { return path_; }

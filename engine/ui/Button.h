@@ -15,14 +15,15 @@ class Button : public Widget {
 public:
     enum class State { NORMAL, PRESSED, DISABLED };
 
-    static Button* create() { return createAndInit<Button>(); }
+    [[nodiscard]] static Button* create() { return createAndInit<Button>(); }
     // Missing pressed or disabled names fall back to no image for that state.
-    static Button* create(const std::string& normal, const std::string& pressed = "", const std::string& disabled = "",
-                          TextureResType type = TextureResType::LOCAL) {
+    [[nodiscard]] static Button* create(const std::string& normal, const std::string& pressed = "",
+                                        const std::string& disabled = "", TextureResType type = TextureResType::LOCAL) {
         return createAndInit<Button>(normal, pressed, disabled, type);
     }
-    bool init() override;
-    bool init(const std::string& normal, const std::string& pressed, const std::string& disabled, TextureResType type);
+    [[nodiscard]] bool init() override;
+    [[nodiscard]] bool init(const std::string& normal, const std::string& pressed, const std::string& disabled,
+                            TextureResType type);
 
     // Reloads the three images; an empty name leaves that state without an image.
     void loadTextures(const std::string& normal, const std::string& pressed, const std::string& disabled,

@@ -16,13 +16,13 @@ public:
     enum class EventType { SELECTED, UNSELECTED };
     using ccCheckBoxCallback = std::function<void(Ref* sender, EventType type)>;
 
-    static CheckBox* create() { return createAndInit<CheckBox>(); }
-    static CheckBox* create(const std::string& background, const std::string& cross,
-                            TextureResType type = TextureResType::LOCAL) {
+    [[nodiscard]] static CheckBox* create() { return createAndInit<CheckBox>(); }
+    [[nodiscard]] static CheckBox* create(const std::string& background, const std::string& cross,
+                                          TextureResType type = TextureResType::LOCAL) {
         return createAndInit<CheckBox>(background, cross, type);
     }
-    bool init() override { return init("", "", TextureResType::LOCAL); }
-    bool init(const std::string& background, const std::string& cross, TextureResType type);
+    [[nodiscard]] bool init() override { return init("", "", TextureResType::LOCAL); }
+    [[nodiscard]] bool init(const std::string& background, const std::string& cross, TextureResType type);
 
     // Empty names leave that image out.
     void loadTextures(const std::string& background, const std::string& backgroundSelected, const std::string& cross,

@@ -12,12 +12,12 @@ namespace engine::ui {
 
 class ImageView : public Widget {
 public:
-    static ImageView* create() { return createAndInit<ImageView>(); }
-    static ImageView* create(const std::string& name, TextureResType type = TextureResType::LOCAL) {
+    [[nodiscard]] static ImageView* create() { return createAndInit<ImageView>(); }
+    [[nodiscard]] static ImageView* create(const std::string& name, TextureResType type = TextureResType::LOCAL) {
         return createAndInit<ImageView>(name, type);
     }
-    bool init() override { return init("", TextureResType::LOCAL); }
-    bool init(const std::string& name, TextureResType type);
+    [[nodiscard]] bool init() override { return init("", TextureResType::LOCAL); }
+    [[nodiscard]] bool init(const std::string& name, TextureResType type);
 
     void loadTexture(const std::string& name, TextureResType type = TextureResType::LOCAL);
     const WidgetImage& getImage() const { return image_; }

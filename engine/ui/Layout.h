@@ -13,8 +13,8 @@ class Layout : public Widget {
 public:
     enum class BackGroundColorType { NONE, SOLID };
 
-    static Layout* create() { return createAndInit<Layout>(); }
-    bool init() override;
+    [[nodiscard]] static Layout* create() { return createAndInit<Layout>(); }
+    [[nodiscard]] bool init() override;
 
     void setClippingEnabled(bool enabled) { clipping_ = enabled; }
     bool isClippingEnabled() const override { return clipping_; }

@@ -11,7 +11,7 @@ namespace engine::ui {
 
 class ListView : public ScrollView {
 public:
-    static ListView* create() { return createAndInit<ListView>(); }
+    [[nodiscard]] static ListView* create() { return createAndInit<ListView>(); }
 
     void pushBackCustomItem(Widget* item) { insertCustomItem(item, static_cast<int>(items_.size())); }
     void insertCustomItem(Widget* item, int index);

@@ -13,12 +13,13 @@ class LoadingBar : public Widget {
 public:
     enum class Direction { LEFT, RIGHT };
 
-    static LoadingBar* create() { return createAndInit<LoadingBar>(); }
-    static LoadingBar* create(const std::string& name, TextureResType type = TextureResType::LOCAL, float percent = 0) {
+    [[nodiscard]] static LoadingBar* create() { return createAndInit<LoadingBar>(); }
+    [[nodiscard]] static LoadingBar* create(const std::string& name, TextureResType type = TextureResType::LOCAL,
+                                            float percent = 0) {
         return createAndInit<LoadingBar>(name, type, percent);
     }
-    bool init() override { return init("", TextureResType::LOCAL, 0); }
-    bool init(const std::string& name, TextureResType type, float percent);
+    [[nodiscard]] bool init() override { return init("", TextureResType::LOCAL, 0); }
+    [[nodiscard]] bool init(const std::string& name, TextureResType type, float percent);
 
     void loadTexture(const std::string& name, TextureResType type = TextureResType::LOCAL);
     const WidgetImage& getImage() const { return image_; }

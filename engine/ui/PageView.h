@@ -21,8 +21,8 @@ public:
 
     static constexpr float kPageTurnTime = 0.3f;
 
-    static PageView* create() { return createAndInit<PageView>(); }
-    bool init() override;
+    [[nodiscard]] static PageView* create() { return createAndInit<PageView>(); }
+    [[nodiscard]] bool init() override;
 
     void addPage(Layout* page);
     void insertPage(Layout* page, int index);

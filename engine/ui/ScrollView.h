@@ -55,8 +55,8 @@ public:
 
     static constexpr float kBounceBackTime = 0.3f;
 
-    static ScrollView* create() { return createAndInit<ScrollView>(); }
-    bool init() override;
+    [[nodiscard]] static ScrollView* create() { return createAndInit<ScrollView>(); }
+    [[nodiscard]] bool init() override;
     ~ScrollView() override;
 
     using Node::addChild;

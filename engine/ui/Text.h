@@ -14,12 +14,12 @@ namespace engine::ui {
 
 class Text : public Widget {
 public:
-    static Text* create() { return createAndInit<Text>(); }
-    static Text* create(const std::string& text, const std::string& font, float fontSize) {
+    [[nodiscard]] static Text* create() { return createAndInit<Text>(); }
+    [[nodiscard]] static Text* create(const std::string& text, const std::string& font, float fontSize) {
         return createAndInit<Text>(text, font, fontSize);
     }
-    bool init() override { return init("", "", 10); }
-    bool init(const std::string& text, const std::string& font, float fontSize);
+    [[nodiscard]] bool init() override { return init("", "", 10); }
+    [[nodiscard]] bool init(const std::string& text, const std::string& font, float fontSize);
 
     virtual void setString(const std::string& text);
     const std::string& getString() const { return text_; }

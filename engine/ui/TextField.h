@@ -21,12 +21,12 @@ public:
     enum class EventType { ATTACH_WITH_IME, DETACH_WITH_IME, INSERT_TEXT, DELETE_BACKWARD };
     using ccTextFieldCallback = std::function<void(Ref* sender, EventType type)>;
 
-    static TextField* create() { return createAndInit<TextField>(); }
-    static TextField* create(const std::string& placeholder, const std::string& font, float fontSize) {
+    [[nodiscard]] static TextField* create() { return createAndInit<TextField>(); }
+    [[nodiscard]] static TextField* create(const std::string& placeholder, const std::string& font, float fontSize) {
         return createAndInit<TextField>(placeholder, font, fontSize);
     }
-    bool init() override { return init("", "", 10); }
-    bool init(const std::string& placeholder, const std::string& font, float fontSize);
+    [[nodiscard]] bool init() override { return init("", "", 10); }
+    [[nodiscard]] bool init(const std::string& placeholder, const std::string& font, float fontSize);
     ~TextField() override;
 
     // The field the keyboard is attached to, or nullptr.

@@ -50,10 +50,10 @@ public:
     // Where a widget's image comes from: a frame of the sprite-frame cache or an image file.
     enum class TextureResType { LOCAL, PLIST };
 
-    static Widget* create() { return createAndInit<Widget>(); }
+    [[nodiscard]] static Widget* create() { return createAndInit<Widget>(); }
     Widget();
     ~Widget() override;
-    bool init() override;
+    [[nodiscard]] bool init() override;
 
     // Replaces the previous callback (an empty function removes it).
     void addTouchEventListener(ccWidgetTouchCallback callback) { touchCallback_ = std::move(callback); }

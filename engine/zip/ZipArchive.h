@@ -33,7 +33,7 @@ public:
 
     // Opens the archive at a plain path (not through the search paths). On failure the answer is
     // null and `error` says why.
-    static std::unique_ptr<ZipArchive> open(const std::string& path, std::string* error = nullptr);
+    [[nodiscard]] static std::unique_ptr<ZipArchive> open(const std::string& path, std::string* error = nullptr);
 
     const std::string& path() const { return path_; }
     const std::vector<ZipEntry>& entries() const { return entries_; }
@@ -52,7 +52,7 @@ public:
     // stated size), or when the sink answers false. A directory yields nothing.
     using Sink = std::function<bool(const char* bytes, std::size_t length)>;
     static constexpr std::size_t kChunkBytes = 64 * 1024;
-    bool stream(std::uint64_t index, const Sink& sink, std::string* error = nullptr) const;
+    [[nodiscard]] bool stream(std::uint64_t index, const Sink& sink, std::string* error = nullptr) const;
 
 private:
     struct Handle;

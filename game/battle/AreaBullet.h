@@ -19,15 +19,17 @@ public:
     // Autoreleased; null when the shooter is gone or has no attack point. The manager is held weakly
     // and asked for its getAliveCharacters() on arrival.
     template <class Manager>
-    static AreaBullet* create(int bulletId, std::weak_ptr<CharacterBase> shooter, const engine::Vec2& targetPoint,
-                              std::weak_ptr<Manager> targetManager, bool critical, bool tapShot, float factor) {
+    [[nodiscard]] static AreaBullet* create(int bulletId, std::weak_ptr<CharacterBase> shooter,
+                                            const engine::Vec2& targetPoint, std::weak_ptr<Manager> targetManager,
+                                            bool critical, bool tapShot, float factor) {
         return createWith(bulletId, std::move(shooter), targetPoint, weakManager(std::move(targetManager)), critical,
                           tapShot, factor);
     }
-    static AreaBullet* createWith(int bulletId, std::weak_ptr<CharacterBase> shooter, const engine::Vec2& targetPoint,
-                                  TargetManager targetManager, bool critical, bool tapShot, float factor);
+    [[nodiscard]] static AreaBullet* createWith(int bulletId, std::weak_ptr<CharacterBase> shooter,
+                                                const engine::Vec2& targetPoint, TargetManager targetManager,
+                                                bool critical, bool tapShot, float factor);
 
-    bool init() override;
+    [[nodiscard]] bool init() override;
     virtual bool setting(int bulletId, std::weak_ptr<CharacterBase> shooter, const engine::Vec2& targetPoint,
                          TargetManager targetManager, bool critical, bool tapShot, float factor);
     void update(float dt) override;

@@ -7,10 +7,10 @@
 class Bullet : public BulletBase {
 public:
     // Autoreleased; null when the shooter is gone or has no attack point.
-    static Bullet* create(int bulletId, std::weak_ptr<CharacterBase> shooter, std::weak_ptr<CharacterBase> target,
-                          bool critical, bool tapShot);
+    [[nodiscard]] static Bullet* create(int bulletId, std::weak_ptr<CharacterBase> shooter,
+                                        std::weak_ptr<CharacterBase> target, bool critical, bool tapShot);
 
-    bool init() override;
+    [[nodiscard]] bool init() override;
     virtual bool setting(int bulletId, std::weak_ptr<CharacterBase> shooter, std::weak_ptr<CharacterBase> target,
                          bool critical, bool tapShot);
     void update(float dt) override;

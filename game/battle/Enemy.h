@@ -22,7 +22,8 @@ public:
 
     // The shared reference removes the node from its parent when the last one goes. Empty when the
     // set-up fails (no enemy row, no level row, or no orbit layout).
-    static std::shared_ptr<Enemy> create(int enemyId, const EnemyGroupContentEntity& content, const LevelEntity* level);
+    [[nodiscard]] static std::shared_ptr<Enemy> create(int enemyId, const EnemyGroupContentEntity& content,
+                                                       const LevelEntity* level);
 
     ~Enemy() override;
     Enemy(const Enemy&) = delete;
@@ -42,7 +43,7 @@ public:
     bool isEnemy() const override { return true; }
 
     using SSCharacter::init;
-    virtual bool init(int enemyId, const EnemyGroupContentEntity& content, const LevelEntity* level);
+    [[nodiscard]] virtual bool init(int enemyId, const EnemyGroupContentEntity& content, const LevelEntity* level);
     virtual bool isNone();
 
     // Starts the appearance (called by the manager right after placing the enemy).

@@ -18,12 +18,12 @@ public:
 
     // A new collectable held by the shared reference (its deleter releases the node); none when the
     // picture of its kind cannot be made.
-    static std::shared_ptr<Gold> create(const BigInt& price, const engine::Vec2& start, const engine::Vec2& landing,
-                                        Extension extension, float delay);
+    [[nodiscard]] static std::shared_ptr<Gold> create(const BigInt& price, const engine::Vec2& start,
+                                                      const engine::Vec2& landing, Extension extension, float delay);
 
     using engine::Node::init;
-    bool init(const BigInt& price, const engine::Vec2& start, const engine::Vec2& landing, Extension extension,
-              float delay);
+    [[nodiscard]] bool init(const BigInt& price, const engine::Vec2& start, const engine::Vec2& landing,
+                            Extension extension, float delay);
 
     BigInt getPrice() const { return price; }
     Extension getExtension() const { return extension; }

@@ -31,7 +31,7 @@ public:
     using BigInt = boost::multiprecision::cpp_int;
 
     // Built by the world with the other managers; needs the save store and the event bus.
-    static std::shared_ptr<GoldManager> create();
+    [[nodiscard]] static std::shared_ptr<GoldManager> create();
     // The gold manager attached to the running battle world, or none.
     static std::shared_ptr<GoldManager> getInstance();
 

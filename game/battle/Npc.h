@@ -26,7 +26,7 @@ public:
 
     // Empty when init fails (no hero record, no row for the level or the armour level, no layout).
     // The node lives while a reference exists or the scene graph holds it.
-    static std::shared_ptr<Npc> create(std::weak_ptr<World> world, int id, int level, int hpLevel);
+    [[nodiscard]] static std::shared_ptr<Npc> create(std::weak_ptr<World> world, int id, int level, int hpLevel);
     ~Npc() override;
     Npc(const Npc&) = delete;
     Npc& operator=(const Npc&) = delete;
@@ -49,7 +49,7 @@ public:
     void gaveDamageListener(TimePoint when, BigInt damage) override;
 
     using SSCharacter::init;
-    virtual bool init(std::weak_ptr<World> world, int id, int level, int hpLevel);
+    [[nodiscard]] virtual bool init(std::weak_ptr<World> world, int id, int level, int hpLevel);
     // The nominal DPS of the hero's level with the hero skills in force.
     virtual BigInt getDps();
     // Death with or without the animation; the saved idle frames are dropped either way, so the

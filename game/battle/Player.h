@@ -36,11 +36,11 @@ public:
     static int soldierClass();
 
     // Empty when init fails. The node lives while a reference exists or the scene graph holds it.
-    static std::shared_ptr<Player> create(const PlayerEntity& entity);
+    [[nodiscard]] static std::shared_ptr<Player> create(const PlayerEntity& entity);
     ~Player() override;
 
     using engine::Node::init;
-    virtual bool init(const PlayerEntity& entity);
+    [[nodiscard]] virtual bool init(const PlayerEntity& entity);
     virtual bool onTouchBegan(engine::Touch* touch);
     virtual void onTouchMoved(engine::Touch* touch);
     virtual void onTouchEnded(engine::Touch* touch);

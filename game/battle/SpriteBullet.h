@@ -22,11 +22,11 @@ public:
     static void setFrameSource(FrameSource source);
 
     // Autoreleased; null when the shooter is gone or has no attack point. The bullet id is ignored.
-    static SpriteBullet* create(int bulletId, std::weak_ptr<CharacterBase> shooter, std::weak_ptr<CharacterBase> target,
-                                bool critical, bool tapShot);
+    [[nodiscard]] static SpriteBullet* create(int bulletId, std::weak_ptr<CharacterBase> shooter,
+                                              std::weak_ptr<CharacterBase> target, bool critical, bool tapShot);
     ~SpriteBullet() override;
 
-    bool init() override;
+    [[nodiscard]] bool init() override;
     virtual bool setting(int bulletId, std::weak_ptr<CharacterBase> shooter, std::weak_ptr<CharacterBase> target,
                          bool critical, bool tapShot);
     void update(float dt) override;

@@ -6,13 +6,16 @@
 
 MusicFade* MusicFade::create(float duration, float toVolume, bool pauseOnStop) {
     auto* fade = new MusicFade;
-    fade->initWithDuration(duration, toVolume, pauseOnStop);
+    if (!fade->initWithDuration(duration, toVolume, pauseOnStop)) {
+        fade->release();
+        return nullptr;
+    }
     fade->autorelease();
     return fade;
 }
 
 bool MusicFade::initWithDuration(float duration, float to, bool pause) {
-    engine::ActionInterval::initWithDuration(duration);
+    if (!engine::ActionInterval::initWithDuration(duration)) return false;
     toVolume = to;
     pauseOnStop = pause;
     return true;

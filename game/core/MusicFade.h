@@ -8,8 +8,8 @@
 // fade completes.
 class MusicFade : public engine::ActionInterval {
 public:
-    static MusicFade* create(float duration, float toVolume, bool pauseOnStop);
-    bool initWithDuration(float duration, float toVolume, bool pauseOnStop);
+    [[nodiscard]] static MusicFade* create(float duration, float toVolume, bool pauseOnStop);
+    [[nodiscard]] bool initWithDuration(float duration, float toVolume, bool pauseOnStop);
     ~MusicFade() override;
 
     MusicFade* clone() const override;

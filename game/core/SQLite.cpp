@@ -12,7 +12,11 @@
 SQLite::SQLite(const std::string& path, const std::string& key) {
     std::error_code ignored;
     if (!std::filesystem::exists(path, ignored)) engine::log("%s not found", path.c_str());
-    sqlcodec_register();
+    // Without the codec the file would be opened, and written, in the clear.
+    if (const int rc = sqlcodec_register(); rc != SQLITE_OK) {
+        engine::log("%s: the database codec cannot be registered", path.c_str());
+        throw SQLiteError("the database codec cannot be registered", rc);
+    }
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         const std::string message = db != nullptr ? sqlite3_errmsg(db) : "out of memory";
         const int code = db != nullptr ? sqlite3_errcode(db) : SQLITE_NOMEM;
@@ -21,7 +25,13 @@ SQLite::SQLite(const std::string& path, const std::string& key) {
         db = nullptr;
         throw SQLiteError(message, code);
     }
-    sqlite3_key(db, key.data(), static_cast<int>(key.size()));
+    if (const int rc = sqlite3_key(db, key.data(), static_cast<int>(key.size())); rc != SQLITE_OK) {
+        const std::string message = std::string("the key cannot be set: ") + sqlite3_errstr(rc);
+        engine::log("%s: %s", path.c_str(), message.c_str());
+        sqlite3_close(db);
+        db = nullptr;
+        throw SQLiteError(message, rc);
+    }
     // A journal on disk, not in memory: a commit cut short by the process dying is rolled back
     // at the next open instead of leaving a corrupt file. Truncating it ends each commit cheaply.
     sqlite3_exec(db, "PRAGMA journal_mode = TRUNCATE", nullptr, nullptr, nullptr);
@@ -79,10 +89,15 @@ void SQLite::transaction(const std::function<bool()>& callback) {
         rollback();
         throw;
     }
-    if (ok)
-        commit();
-    else
+    if (!ok) {
         rollback();
+        return;
+    }
+    if (const int rc = commit(); rc != SQLITE_OK) {
+        const std::string message = errorMessage();
+        if (sqlite3_get_autocommit(db) == 0) rollback();
+        throw SQLiteError(message, rc);
+    }
 }
 
 std::string SQLite::errorMessage() const { return sqlite3_errmsg(db); }

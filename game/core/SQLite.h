@@ -51,13 +51,15 @@ public:
     // bound again before it runs. Throws like prepare (and keeps nothing then).
     _SQLiteStmt& prepareCached(const std::string& sql);
 
-    // Each returns SQLite's result code. The flag follows the call whatever the result.
+    // Each returns SQLite's result code. The flag follows the call whatever the result. A commit
+    // that fails has not stored the transaction: its result must be looked at.
     int begin();
-    int commit();
+    [[nodiscard]] int commit();
     int rollback();
     int isInTransaction() const { return inTransaction; }
 
-    // begin; the callback's true commits, false rolls back; a thrown failure rolls back and passes on.
+    // begin; the callback's true commits, false rolls back; a thrown failure rolls back and passes on,
+    // and a commit that fails rolls back what is left and throws its SQLiteError.
     void transaction(const std::function<bool()>& callback);
 
     // SQLite's message for the last failure of this connection.

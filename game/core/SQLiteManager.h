@@ -22,7 +22,7 @@ public:
 
     // The connection registered under the path, opened (with the key) and begun on first use. A later
     // call for the same path returns the same connection and ignores its key. Throws when the open fails.
-    SQLite* open(const std::string& path, const std::string& key);
+    [[nodiscard]] SQLite* open(const std::string& path, const std::string& key);
     SQLite* get(const std::string& path) const;  // null when none is registered
     void close(const std::string& path);         // discards its open transaction
 

@@ -161,13 +161,14 @@ public:
     // a damaged request_queue.db costs the request, not the game.
     // Appends a request; an empty requiredAt stores SQLite's local date and time. Committed on return;
     // false when it could not be stored (the queue is as it was).
-    bool pushRequestQueue(const std::string& kind, const std::string& method, const std::string& url,
-                          const RequestQueueMap& query, const RequestQueueMap& param, const std::string& requiredAt);
+    [[nodiscard]] bool pushRequestQueue(const std::string& kind, const std::string& method, const std::string& url,
+                                        const RequestQueueMap& query, const RequestQueueMap& param,
+                                        const std::string& requiredAt);
     // The oldest request, or nothing when the queue is empty or cannot be read.
     std::optional<RequestQueueEntry> getFirstRequestQueue();
     // Removes a request; an unknown id changes nothing. Committed on return; false when the removal
     // could not be stored (the request stays queued and is sent again).
-    bool deleteRequestQueue(std::int64_t id);
+    [[nodiscard]] bool deleteRequestQueue(std::int64_t id);
 
     // The two rows of a big value: the leading nine characters of its decimal form as a mantissa,
     // and the power of ten that was cut off.

@@ -21,12 +21,13 @@ class Texture2D;
 // its answers find it gone and do nothing; other requesters of the same files are not disturbed.
 class TextureLoader : public engine::Node {
 public:
-    static TextureLoader* create(const std::vector<std::string>& fileNames, std::function<void()> doneCallback);
+    [[nodiscard]] static TextureLoader* create(const std::vector<std::string>& fileNames,
+                                               std::function<void()> doneCallback);
     ~TextureLoader() override;
 
-    bool init() override;
+    [[nodiscard]] bool init() override;
     // Asks the texture cache for every name, in order, and schedules the update.
-    virtual bool init(const std::vector<std::string>& fileNames, std::function<void()> doneCallback);
+    [[nodiscard]] virtual bool init(const std::vector<std::string>& fileNames, std::function<void()> doneCallback);
     void update(float dt) override;
 
     int getLoadedCount() const { return loadedCount; }

@@ -89,13 +89,14 @@ public:
     // A sprite, an image widget or a button showing cached frames: by the whole frame name, or by
     // the sheet's prefix + name. A frame that is not cached gives what the engine gives (a null
     // sprite, an empty image).
-    static engine::Sprite* createSpriteWithFrame(const std::string& name);
-    static engine::Sprite* createSpriteWithFrame(Plist plist, const std::string& name);
-    static engine::ui::ImageView* createImageWithFrame(const std::string& name);
-    static engine::ui::ImageView* createImageWithFrame(Plist plist, const std::string& name);
-    static engine::ui::Button* createButtonWithFrame(Plist plist, const std::string& normal, const std::string& pressed,
-                                                     const std::string& disabled);
-    static engine::ui::Button* createButtonWithFrame(Plist plist, const std::string& name);
+    [[nodiscard]] static engine::Sprite* createSpriteWithFrame(const std::string& name);
+    [[nodiscard]] static engine::Sprite* createSpriteWithFrame(Plist plist, const std::string& name);
+    [[nodiscard]] static engine::ui::ImageView* createImageWithFrame(const std::string& name);
+    [[nodiscard]] static engine::ui::ImageView* createImageWithFrame(Plist plist, const std::string& name);
+    [[nodiscard]] static engine::ui::Button* createButtonWithFrame(Plist plist, const std::string& normal,
+                                                                   const std::string& pressed,
+                                                                   const std::string& disabled);
+    [[nodiscard]] static engine::ui::Button* createButtonWithFrame(Plist plist, const std::string& name);
     // Switches the sprite to the cached frame (texture, rectangle and frame).
     static void setTextureInFrame(engine::Sprite* sprite, const std::string& name);
     static void setTextureInFrame(engine::Sprite* sprite, Plist plist, const std::string& name);
@@ -140,11 +141,11 @@ public:
     // A playing player of "spritestudio/" + folder + "/" + dataName + ".ssbp" at (0, 0), built with
     // the saved effect level. Loop count 0 plays for ever; a one-shot (1) removes itself when it
     // ends. `flag` changes nothing.
-    static ss::Player* createSSPlayer(const std::string& folder, const std::string& dataName,
-                                      const std::string& animationName, int loopCount, bool flag);
+    [[nodiscard]] static ss::Player* createSSPlayer(const std::string& folder, const std::string& dataName,
+                                                    const std::string& animationName, int loopCount, bool flag);
     // The same for a path ending in ".ssbp" (its file name is the data name); null for other paths.
-    static ss::Player* createSSPlayer(const std::string& path, const std::string& animationName, int loopCount,
-                                      bool flag);
+    [[nodiscard]] static ss::Player* createSSPlayer(const std::string& path, const std::string& animationName,
+                                                    int loopCount, bool flag);
     static ss::Player* _createSSPlayer_base(const std::string& path, const std::string& dataName,
                                             const std::string& animationName, int loopCount, bool flag);
 

@@ -23,7 +23,7 @@ public:
     static constexpr int DRAW_ROW_LEVEL = -1;
 
     // Null when the menu cannot be built (no battle world).
-    static ArmsMenuLayer* create(PlayerArtifact* artifacts);
+    [[nodiscard]] static ArmsMenuLayer* create(PlayerArtifact* artifacts);
 
     ~ArmsMenuLayer() override;
 

@@ -37,11 +37,11 @@ public:
     static EventSlot virtualItemEventId;
 
     // The bar and its four menus over the world; null when the layer cannot be built.
-    static MainMenuLayer* create(std::weak_ptr<World> world);
-    static MainMenuLayer* create();
+    [[nodiscard]] static MainMenuLayer* create(std::weak_ptr<World> world);
+    [[nodiscard]] static MainMenuLayer* create();
 
     ~MainMenuLayer() override;
-    bool init() override;
+    [[nodiscard]] bool init() override;
     void update(float dt) override;
     virtual bool setting(std::weak_ptr<World> world);
 

@@ -42,7 +42,7 @@ public:
 
     // The window: content size 540 x 271 at (0, 0), the background "ui_common_window.png" (532 x 349,
     // nine-slice) and an empty list container (not added: finishInit puts it into the scroll view).
-    bool init() override;
+    [[nodiscard]] bool init() override;
     // Puts the list container into a scroll view of 520 x 266 at (4, 11) inside the background.
     bool finishInit();
 

@@ -61,12 +61,12 @@ public:
     static EventSlot updateEventId;
 
     // Null when the menu cannot be built (the hero manager has gone).
-    static NpcMenuLayer* create(std::weak_ptr<NpcManager> heroManager);
+    [[nodiscard]] static NpcMenuLayer* create(std::weak_ptr<NpcManager> heroManager);
     ~NpcMenuLayer() override;
 
     // The window, and a touch listener on the menu that folds the skip buttons away on every touch
     // that reaches it (without taking the touch from anyone).
-    bool init() override;
+    [[nodiscard]] bool init() override;
     // Builds the header, the hero rows and the offer row; false when the hero manager has gone.
     virtual bool setting(std::weak_ptr<NpcManager> heroManager);
     // Closes the skip buttons when the list is dragged or after 3 s without a press or purchase,

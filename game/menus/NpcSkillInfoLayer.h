@@ -19,10 +19,10 @@ class Npc;
 class NpcSkillInfoLayer : public engine::Layer {
 public:
     // Null when the hero no longer exists or the popup cannot be built. The caller shows it.
-    static NpcSkillInfoLayer* create(std::weak_ptr<Npc> npc);
+    [[nodiscard]] static NpcSkillInfoLayer* create(std::weak_ptr<Npc> npc);
 
     ~NpcSkillInfoLayer() override;
-    bool init() override;
+    [[nodiscard]] bool init() override;
     virtual bool setting(std::weak_ptr<Npc> npc);
 
     MyScrollView* getScrollView() const { return scrollView; }

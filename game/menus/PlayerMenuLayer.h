@@ -38,10 +38,10 @@ public:
     static constexpr double SKIP_BUTTONS_TIMEOUT = 3.0;
 
     // Null when the player manager or its player is gone.
-    static PlayerMenuLayer* create(std::weak_ptr<PlayerManager> playerManager);
+    [[nodiscard]] static PlayerMenuLayer* create(std::weak_ptr<PlayerManager> playerManager);
 
     ~PlayerMenuLayer() override;
-    bool init() override;
+    [[nodiscard]] bool init() override;
     void update(float dt) override;
     void onEnter() override;
     void onExit() override;

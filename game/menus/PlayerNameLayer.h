@@ -16,9 +16,9 @@ class Npc;
 class PlayerNameLayer : public engine::Layer {
 public:
     // Null when the form cannot be built. The caller puts it on the screen.
-    static PlayerNameLayer* create(std::shared_ptr<Npc> npc);
+    [[nodiscard]] static PlayerNameLayer* create(std::shared_ptr<Npc> npc);
 
-    bool init() override;
+    [[nodiscard]] bool init() override;
     // Loads the form, fills the field with the current name and wires the OK button.
     virtual bool setting(std::shared_ptr<Npc> npc);
 

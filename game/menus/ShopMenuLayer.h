@@ -37,10 +37,10 @@ public:
     // The tag of the bonus button's countdown refresh.
     static constexpr int BONUS_REFRESH_TAG = 1;
 
-    static ShopMenuLayer* create();
+    [[nodiscard]] static ShopMenuLayer* create();
 
     ~ShopMenuLayer() override;
-    bool init() override;
+    [[nodiscard]] bool init() override;
     void onEnter() override;
     void onExit() override;
     // The menu bar shows the shop: buys an unconsumed product again once the products are listed,

@@ -51,8 +51,8 @@ public:
     static void setTimeouts(const Timeouts& timeouts);
     static Timeouts timeouts();
 
-    static std::shared_ptr<Http> create(const std::string& url, const StringMap& queryParams,
-                                        const StringMap& formParams, const StringMap& fileParams);
+    [[nodiscard]] static std::shared_ptr<Http> create(const std::string& url, const StringMap& queryParams,
+                                                      const StringMap& formParams, const StringMap& fileParams);
     ~Http();
     Http(const Http&) = delete;
     Http& operator=(const Http&) = delete;
@@ -74,7 +74,7 @@ public:
     // and the process before it exits). After a successful wait every callback is in the game-thread
     // queue.
     static int inFlight();
-    static bool waitForIdle(std::chrono::milliseconds limit);
+    [[nodiscard]] static bool waitForIdle(std::chrono::milliseconds limit);
 
     // The URL without its query and fragment, for log lines: queries carry the user's token.
     static std::string pathForLog(const std::string& url);

@@ -16,8 +16,9 @@ void KvlAPI::updateDiamond(DiamondUpdateDescription description, const std::stri
         {"before_free", beforeFree},
         {"after_free", store->getFreeDiamondCount().str()},
     };
-    store->pushRequestQueue(getRequestQueueKindString(Diamond), "post", getBaseUrl() + "api/diamondlog/",
-                            tokenQuery(getToken()), param, "");
+    // A log that cannot be stored is logged by the store; the diamonds themselves are not touched.
+    static_cast<void>(store->pushRequestQueue(getRequestQueueKindString(Diamond), "post",
+                                              getBaseUrl() + "api/diamondlog/", tokenQuery(getToken()), param, ""));
     sendAllRequestQueue(false);
 }
 
@@ -43,7 +44,8 @@ void KvlAPI::sendAllRequestQueue(bool force) {
             method,
             [id](const std::string& body) {
                 if (!ApiAnswer::containsQuotedOk(body)) return;
-                SaveDataManager::getInstance()->deleteRequestQueue(id);
+                // A row that stays would be sent again at once, and again: it waits for the next launch.
+                if (!SaveDataManager::getInstance()->deleteRequestQueue(id)) return;
                 sendAllRequestQueue(true);
             },
             [](int code, const std::string& message) { engine::log("%d, %s", code, message.c_str()); });

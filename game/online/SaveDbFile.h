@@ -35,7 +35,7 @@ public:
     // the save key, hold the tables savedata_int and savedata_text and pass SQLite's integrity
     // check; then a stale journal of the old save.db is deleted and the temp file renamed over
     // save.db. Otherwise the temp file is deleted, save.db is left as it was, and the result is false.
-    static bool replaceWithBackup(const std::string& bytes);
+    [[nodiscard]] static bool replaceWithBackup(const std::string& bytes);
 
     // The checks above, on a file.
     static bool isSaveDatabase(const std::string& path, const std::string& key);

@@ -16,11 +16,11 @@ class PlayerNameLayer;
 class FirstBootScene : public SceneBaseLayer {
 public:
     // A scene holding a new first-boot layer (no layer when it cannot be built).
-    static engine::Scene* createScene();
-    static FirstBootScene* create();
+    [[nodiscard]] static engine::Scene* createScene();
+    [[nodiscard]] static FirstBootScene* create();
 
     ~FirstBootScene() override = default;
-    bool init() override;
+    [[nodiscard]] bool init() override;
     // Refreshes the cached time, the clock and the music fades.
     void update(float dt) override;
 

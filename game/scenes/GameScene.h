@@ -45,15 +45,15 @@ public:
 
     // A scene holding a new game scene layer named "main_layer"; null when the layer cannot be set
     // up (the caller keeps its own scene then).
-    static engine::Scene* createScene();
-    static GameScene* create();
+    [[nodiscard]] static engine::Scene* createScene();
+    [[nodiscard]] static GameScene* create();
     // The game scene of the running scene, or null.
     static GameScene* getRunning();
 
     GameScene();
     ~GameScene() override;
 
-    bool init() override;
+    [[nodiscard]] bool init() override;
     void onEnter() override;
     void onExit() override;
     void update(float dt) override;

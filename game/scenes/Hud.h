@@ -35,7 +35,7 @@ public:
     // The wall-clock label (glyph set 0, spacing 15) at the placeholder's position, anchored at its
     // bottom-left corner, at depth ZORDER_FULLSCREEN + 100, already showing the time. The placeholder
     // leaves its parent; the caller adds the label to its own layer.
-    static NumberingUI* createClock(engine::Node* placeholder);
+    [[nodiscard]] static NumberingUI* createClock(engine::Node* placeholder);
     // The local time as "HH:MM" (24-hour); a failed formatting leaves the label as it is.
     static void updateClock(NumberingUI* label);
     // "stage/last" with last = the level's stage count - 1 (the boss stage shows last/last). The

@@ -15,10 +15,10 @@ public:
     static constexpr int kClassCount = 4;
 
     // A scene holding a new class selection (no layer when it cannot be built).
-    static engine::Scene* createScene();
-    static PlayerSelectScene* create();
+    [[nodiscard]] static engine::Scene* createScene();
+    [[nodiscard]] static PlayerSelectScene* create();
 
-    bool init() override;
+    [[nodiscard]] bool init() override;
     // Keeps the cached clock current (a move to the background stores the true time).
     void update(float dt) override;
 

@@ -24,11 +24,11 @@ class Widget;
 class SavedataLoadScene : public SceneBaseLayer {
 public:
     // A scene holding a new restore-or-start layer named "loadScene" (the launch finds it by name).
-    static engine::Scene* createScene();
-    static SavedataLoadScene* create();
+    [[nodiscard]] static engine::Scene* createScene();
+    [[nodiscard]] static SavedataLoadScene* create();
 
     ~SavedataLoadScene() override;
-    bool init() override;
+    [[nodiscard]] bool init() override;
     // Starts the game once a backup has been written.
     void update(float dt) override;
 

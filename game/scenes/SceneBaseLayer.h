@@ -19,7 +19,7 @@ public:
 
     // Initialises the layer and listens for key releases for as long as the layer lives. Derived
     // scenes call it first from their own init.
-    bool init() override;
+    [[nodiscard]] bool init() override;
     // Only the back key acts, and only while TimeManager allows it: it opens the quit question.
     virtual void onKeyReleased(engine::KeyCode keyCode, engine::Event* event);
 };

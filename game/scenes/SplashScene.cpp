@@ -186,7 +186,7 @@ bool unpackEntry(const engine::ZipArchive& archive, const engine::ZipEntry& entr
         *error = "cannot replace " + target + cause(errno);
         written = false;
     }
-    if (!written) engine::FileUtils::getInstance()->removeFile(temp);
+    if (!written) static_cast<void>(engine::FileUtils::getInstance()->removeFile(temp));  // the error says it all
     return written;
 }
 
@@ -432,8 +432,10 @@ void SplashScene::download(const Zip& zip, std::function<void(bool)> done) {
     const std::string url = kvlma::settings::assetServerUrl() + urlPath(zip.name);
     const std::string destination = PlatformUtil::getCachePath() + zip.name;
     // An archive in a sub-folder of the catalog needs that folder before the transfer opens its file.
+    // Without it the transfer cannot open its file, and that failure is the one reported.
     if (const std::size_t slash = zip.name.rfind('/'); slash != std::string::npos)
-        engine::FileUtils::getInstance()->createDirectory(PlatformUtil::getCachePath() + zip.name.substr(0, slash));
+        static_cast<void>(engine::FileUtils::getInstance()->createDirectory(PlatformUtil::getCachePath() +
+                                                                            zip.name.substr(0, slash)));
     std::weak_ptr<SplashScene*> self = alive;
     auto http = mlt::Http::create(url, {}, {}, {});
     http->download(
@@ -443,7 +445,9 @@ void SplashScene::download(const Zip& zip, std::function<void(bool)> done) {
             if (!scene) return;
             // Only the bytes the catalog names are unpacked: anything else failed to download.
             if (!hasCatalogDigest(zip)) {
-                engine::FileUtils::getInstance()->removeFile(PlatformUtil::getCachePath() + zip.name);
+                // Not kept either way: the next download of it starts the file afresh.
+                static_cast<void>(
+                    engine::FileUtils::getInstance()->removeFile(PlatformUtil::getCachePath() + zip.name));
                 done(false);
                 return;
             }

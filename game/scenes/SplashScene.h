@@ -47,10 +47,10 @@ public:
 
     // Makes sure the time manager (with its time points loaded) and the advertisement manager
     // exist, stores the language's font under "fontPath" and builds a scene holding a new splash.
-    static engine::Scene* createScene();
-    static SplashScene* create();
+    [[nodiscard]] static engine::Scene* createScene();
+    [[nodiscard]] static SplashScene* create();
 
-    bool init() override;
+    [[nodiscard]] bool init() override;
     void update(float dt) override;
 
     // ---- catalog and archives ----
@@ -93,7 +93,7 @@ public:
     // archive holding "data.db" releases the master database first (Model::releaseMasterDatabase).
     // False when the archive cannot be opened, passes the limit or an entry cannot be read or
     // written; a failed entry leaves no part of itself behind.
-    static bool unzip(const Zip& zip, const std::vector<std::string>& markers, std::uint64_t limit);
+    [[nodiscard]] static bool unzip(const Zip& zip, const std::vector<std::string>& markers, std::uint64_t limit);
     // Replaces the archive file by its md5 text (the marker). False when it cannot be written.
     static bool overwriteWithMD5(const Zip& zip);
 

@@ -19,9 +19,9 @@ class NumberingUI;
 class AchievementLayer : public FullScreenLayer {
 public:
     // Null when init fails.
-    static AchievementLayer* create();
+    [[nodiscard]] static AchievementLayer* create();
 
-    bool init() override;
+    [[nodiscard]] bool init() override;
 
     // One row per achievement kind, top-down, into the list's container.
     void setAchievementItems(marlotte::ScrollViewInner* container);

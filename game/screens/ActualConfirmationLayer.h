@@ -28,9 +28,9 @@ public:
 
     // The records sheet for a live hero manager, the licence sheet for an empty or expired one;
     // null when the window cannot be built.
-    static ActualConfirmationLayer* create(std::weak_ptr<NpcManager> heroManager);
+    [[nodiscard]] static ActualConfirmationLayer* create(std::weak_ptr<NpcManager> heroManager);
 
-    bool init() override;
+    [[nodiscard]] bool init() override;
     // Builds the sheet; false when its window layout is missing.
     virtual bool setting(std::weak_ptr<NpcManager> heroManager);
 

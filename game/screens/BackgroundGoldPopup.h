@@ -18,12 +18,12 @@ public:
     using BigInt = boost::multiprecision::cpp_int;
 
     // The bare popup over the battle; null when there is no battle world or it does not show it.
-    static BackgroundGoldPopup* create();
+    [[nodiscard]] static BackgroundGoldPopup* create();
     // The running popup for that amount; null (nothing paused, nothing credited) when the bare popup
-    // cannot be made.
+    // cannot be made. Shows itself: the result may be ignored.
     static BackgroundGoldPopup* create(const BigInt& gold);
 
-    bool init() override;
+    [[nodiscard]] bool init() override;
     void onExit() override;
 
     // The layout of the language index: Japanese, English, and one for both Chinese.

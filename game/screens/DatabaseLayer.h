@@ -33,12 +33,12 @@ public:
     static constexpr float LIST_WIDTH = 484.0f;
     static constexpr float LIST_HEIGHT = 740.0f;
 
-    static DatabaseLayer* create();
+    [[nodiscard]] static DatabaseLayer* create();
     // The window with the lists of the types (the first one shown); the caller adds it at
     // Define::ZORDER_FULLSCREEN.
-    static DatabaseLayer* create(const std::vector<DatabaseType>& types, bool withTabs);
+    [[nodiscard]] static DatabaseLayer* create(const std::vector<DatabaseType>& types, bool withTabs);
 
-    bool init() override;
+    [[nodiscard]] bool init() override;
     bool setting(const std::vector<DatabaseType>& types, bool withTabs);
     // Replaces the shown list by that of the type.
     void setTab(DatabaseType type);
@@ -69,9 +69,9 @@ private:
 // The content of one list of the encyclopedia: its rows and what a touch on each does.
 class DatabaseInnerLayer : public engine::Layer {
 public:
-    static DatabaseInnerLayer* create(DatabaseLayer* window, DatabaseType type);
+    [[nodiscard]] static DatabaseInnerLayer* create(DatabaseLayer* window, DatabaseType type);
 
-    bool init() override;
+    [[nodiscard]] bool init() override;
     // Builds the rows from the row titles and actions into a scroll view of the window.
     virtual void setting(DatabaseLayer* window);
 

@@ -33,12 +33,12 @@ public:
     // Draws page `index` into the card node.
     using PageFiller = std::function<void(engine::Node* card, int index)>;
 
-    static DatabasePopup* create() { return engine::createAndInit<DatabasePopup>(); }
+    [[nodiscard]] static DatabasePopup* create() { return engine::createAndInit<DatabasePopup>(); }
     // The open popup (its opening fold starts after `delay` seconds); the caller adds it to its node.
-    static DatabasePopup* create(int firstPage, int pageCount, PageFiller filler, const engine::Size& pageSize,
-                                 float delay);
+    [[nodiscard]] static DatabasePopup* create(int firstPage, int pageCount, PageFiller filler,
+                                               const engine::Size& pageSize, float delay);
 
-    bool init() override;
+    [[nodiscard]] bool init() override;
     void update(float dt) override;
     virtual bool setting(int firstPage, float delay);
 
@@ -55,7 +55,7 @@ public:
     static void setTitle(engine::Node* page, Plist plist, const std::string& frameName);
     static void setTitleString(engine::Node* page, const std::string& text);
     // A label in the display language's font with a black outline of 2, anchored left middle.
-    static engine::Label* createString(const std::string& text, int fontSize);
+    [[nodiscard]] static engine::Label* createString(const std::string& text, int fontSize);
     static void setDescription(engine::Node* page, const std::string& text);
     static void setImage(engine::Node* page, const std::string& file);
     static void setImage(engine::Node* page, Plist plist, const std::string& frameName);

@@ -18,10 +18,10 @@ class Button;
 // every touch beneath it. The screen never ends without its button.
 class NextMissionInfoLayer : public engine::Layer {
 public:
-    static NextMissionInfoLayer* create() { return engine::createAndInit<NextMissionInfoLayer>(); }
+    [[nodiscard]] static NextMissionInfoLayer* create() { return engine::createAndInit<NextMissionInfoLayer>(); }
 
     ~NextMissionInfoLayer() override;
-    bool init() override;
+    [[nodiscard]] bool init() override;
     void update(float dt) override;
 
     // Set by the creator after create; run once when the screen ends.

@@ -15,11 +15,11 @@ class EventListenerTouchOneByOne;
 class RankingDetailLayer : public engine::Layer {
 public:
     // Null (nothing to add) when the answer does not parse or holds no complete event.
-    static RankingDetailLayer* create(const std::string& answer);
+    [[nodiscard]] static RankingDetailLayer* create(const std::string& answer);
 
     ~RankingDetailLayer() override;
-    bool init() override;
-    virtual bool init(const std::string& answer);
+    [[nodiscard]] bool init() override;
+    [[nodiscard]] virtual bool init(const std::string& answer);
 
     // "1位：" / "Rank 1:".
     static std::string getRankString(int rank);

@@ -18,10 +18,10 @@ class Button;
 class RankingLayer : public FullScreenLayer {
 public:
     // Null when the kept ranking answer does not parse or offers no event.
-    static RankingLayer* create() { return engine::createAndInit<RankingLayer>(); }
+    [[nodiscard]] static RankingLayer* create() { return engine::createAndInit<RankingLayer>(); }
 
     ~RankingLayer() override;
-    bool init() override;
+    [[nodiscard]] bool init() override;
     void update(float seconds) override;
     void onExit() override;
 

@@ -18,10 +18,10 @@ class Button;
 // closes. Closing it before that claims nothing.
 class RankingResultLayer : public FullScreenLayer {
 public:
-    static RankingResultLayer* create() { return engine::createAndInit<RankingResultLayer>(); }
+    [[nodiscard]] static RankingResultLayer* create() { return engine::createAndInit<RankingResultLayer>(); }
 
     ~RankingResultLayer() override;
-    bool init() override;
+    [[nodiscard]] bool init() override;
     void update(float seconds) override;
     void onExit() override;
 

@@ -25,11 +25,11 @@ class SettingLayer : public FullScreenLayer {
 public:
     // The built screen; null when the hero manager is gone. The caller puts it into the game scene's
     // layer at Define::ZORDER_FULLSCREEN.
-    static SettingLayer* create(std::weak_ptr<NpcManager> heroManager, GameScene* scene);
-    static SettingLayer* create() { return engine::createAndInit<SettingLayer>(); }
+    [[nodiscard]] static SettingLayer* create(std::weak_ptr<NpcManager> heroManager, GameScene* scene);
+    [[nodiscard]] static SettingLayer* create() { return engine::createAndInit<SettingLayer>(); }
 
     ~SettingLayer() override;
-    bool init() override;
+    [[nodiscard]] bool init() override;
     void onExit() override;
     // Shows the result dialog of a finished backup (at most one per frame).
     void update(float dt) override;

@@ -21,7 +21,7 @@ public:
     static constexpr int USER_DATA_CALLBACK = 1;
     static constexpr int USER_DATA_RELEASE_TOUCHES = 2;
 
-    // "spritestudio/" + folder + "/" + dataName + ".ssbp".
+    // "spritestudio/" + folder + "/" + dataName + ".ssbp". Shows itself: the result may be ignored.
     static AnimationPopup* create(const std::string& folder, const std::string& dataName, const std::string& animation,
                                   bool blocking);
     static AnimationPopup* createByPath(const std::string& ssbpPath, const std::string& animation, bool blocking);
@@ -31,7 +31,7 @@ public:
     static AnimationPopup* findByName(const std::string& name);
 
     ~AnimationPopup() override;
-    bool init() override;
+    [[nodiscard]] bool init() override;
     void setName(const std::string& name) override;
     void onExit() override;
     void update(float dt) override;

@@ -29,11 +29,11 @@ class CommonDialog : public engine::Layer {
 public:
     using TouchCallback = engine::ui::Widget::ccWidgetTouchCallback;
 
-    static CommonDialog* create(const std::string& description);
-    static CommonDialog* create(const std::string& description, const std::string& title);
+    [[nodiscard]] static CommonDialog* create(const std::string& description);
+    [[nodiscard]] static CommonDialog* create(const std::string& description, const std::string& title);
 
     ~CommonDialog() override;
-    bool init() override;
+    [[nodiscard]] bool init() override;
     void onEnter() override;
     void onExit() override;
 

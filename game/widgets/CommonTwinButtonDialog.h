@@ -7,10 +7,10 @@
 // A dialog with a yes and a no button.
 class CommonTwinButtonDialog : public CommonDialog {
 public:
-    static CommonTwinButtonDialog* create(const std::string& description);
-    static CommonTwinButtonDialog* create(const std::string& description, const std::string& title);
+    [[nodiscard]] static CommonTwinButtonDialog* create(const std::string& description);
+    [[nodiscard]] static CommonTwinButtonDialog* create(const std::string& description, const std::string& title);
 
-    bool init() override;
+    [[nodiscard]] bool init() override;
     void setting() override;
     std::string getSource() override;
     virtual void setNoEvent(TouchCallback callback);

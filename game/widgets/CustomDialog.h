@@ -11,21 +11,21 @@
 // factories build the game's special dialogs.
 class CustomDialog : public CommonTwinButtonDialog {
 public:
-    static CustomDialog* create(const std::string& layoutName);
+    [[nodiscard]] static CustomDialog* create(const std::string& layoutName);
 
     // The rewarded-video offer: the description and the acquire / cancel button texts.
-    static CustomDialog* createMedalUp(const std::string& description);
+    [[nodiscard]] static CustomDialog* createMedalUp(const std::string& description);
     // A supply drop: the description and the icon of the kind (player thumbnail kind + 1 for kinds
     // up to 6, kind + 2 above, so frame 8 is never shown).
-    static CustomDialog* createSupply(int kind, const std::string& description);
+    [[nodiscard]] static CustomDialog* createSupply(int kind, const std::string& description);
     // The beginner pack offer; null while the store has not reported the product.
-    static CustomDialog* createBeginner();
+    [[nodiscard]] static CustomDialog* createBeginner();
     // The review request, dimmed behind.
-    static CustomDialog* createRating();
+    [[nodiscard]] static CustomDialog* createRating();
     // The prestige question with the relic gain in full decimal digits, dimmed behind.
-    static CustomDialog* createPrestige(const boost::multiprecision::cpp_int& relicGain);
+    [[nodiscard]] static CustomDialog* createPrestige(const boost::multiprecision::cpp_int& relicGain);
 
-    bool init() override;
+    [[nodiscard]] bool init() override;
     void setting() override;
     std::string getSource() override;
 

@@ -8,10 +8,10 @@
 // init() and initWithColor(); those that must block touches install Util::blockRaycast themselves.
 class FullScreenLayer : public engine::LayerColor {
 public:
-    static FullScreenLayer* create() { return engine::createAndInit<FullScreenLayer>(); }
+    [[nodiscard]] static FullScreenLayer* create() { return engine::createAndInit<FullScreenLayer>(); }
 
-    bool init() override;
-    virtual bool initWithColor(const engine::Color4B& color);
+    [[nodiscard]] bool init() override;
+    [[nodiscard]] virtual bool initWithColor(const engine::Color4B& color);
     void onExit() override;
 
 private:

@@ -15,11 +15,12 @@ public:
     static constexpr float TAP_THRESHOLD = 20.0f;
 
     // The bar is the caller's thumb; its parent is the bar frame.
-    static MyScrollView* create(engine::Node* background, engine::Node* inner, const engine::Size& viewSize,
-                                engine::Node* thumb, const engine::Vec2& position);
+    [[nodiscard]] static MyScrollView* create(engine::Node* background, engine::Node* inner,
+                                              const engine::Size& viewSize, engine::Node* thumb,
+                                              const engine::Vec2& position);
     // The built-in bar, drawn into the scroll view's parent.
-    static MyScrollView* create(engine::Node* background, engine::Node* inner, const engine::Size& viewSize,
-                                const engine::Vec2& position);
+    [[nodiscard]] static MyScrollView* create(engine::Node* background, engine::Node* inner,
+                                              const engine::Size& viewSize, const engine::Vec2& position);
 
     ~MyScrollView() override;
 

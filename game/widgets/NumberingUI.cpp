@@ -64,8 +64,7 @@ void NumberingUI::setNumber(const std::string& text) {
         const auto glyph = Define::numberMap.find(text[i]);
         if (glyph == Define::numberMap.end()) continue;
         engine::SpriteFrame* frame = cache->getSpriteFrameByName(framePrefix + glyph->second + ".png");
-        if (frame == nullptr) continue;
-        sprite->initWithTexture(frame->getTexture(), frame->getRect());
+        if (frame == nullptr || !sprite->initWithTexture(frame->getTexture(), frame->getRect())) continue;
         sprite->setAnchorPoint(engine::Vec2(0, 0));
         sprite->setCascadeOpacityEnabled(true);
         sprite->setCascadeColorEnabled(true);

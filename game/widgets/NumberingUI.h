@@ -17,7 +17,7 @@ class Sprite;
 class NumberingUI : public engine::Node {
 public:
     // Null when the node cannot be initialised.
-    static NumberingUI* create(const std::string& text, NumberImg numberImg, float spacing);
+    [[nodiscard]] static NumberingUI* create(const std::string& text, NumberImg numberImg, float spacing);
     // Puts a label showing "0" with its bottom-right corner on the position of the parent's child
     // `placeholderName`, named `newName`, into the parent at the default depth. The placeholder
     // stays. Null when the parent has no such child.
@@ -25,8 +25,8 @@ public:
                                             const std::string& newName, NumberImg numberImg, int spacing);
 
     ~NumberingUI() override;
-    bool init() override;
-    bool init(const std::string& text, NumberImg numberImg, float spacing);
+    [[nodiscard]] bool init() override;
+    [[nodiscard]] bool init(const std::string& text, NumberImg numberImg, float spacing);
 
     // Shows a new text: reuses the glyph sprites and only adds or removes the difference in length.
     void setNumber(const std::string& text);

@@ -11,12 +11,12 @@ namespace marlotte {
 // sizing itself to them but never lower than minimumExtent - 5.
 class ScrollViewInner : public engine::Layer {
 public:
-    static ScrollViewInner* create();
-    static ScrollViewInner* create(float minimumExtent);
+    [[nodiscard]] static ScrollViewInner* create();
+    [[nodiscard]] static ScrollViewInner* create(float minimumExtent);
 
     ~ScrollViewInner() override;
-    bool init() override;
-    bool init(float minimumExtent);
+    [[nodiscard]] bool init() override;
+    [[nodiscard]] bool init(float minimumExtent);
     // Inside a scroll view's inner container: stacks again with its own minimum and gives the view's
     // inner container its size.
     void onEnter() override;

@@ -41,12 +41,13 @@ public:
     // Without a battle world the request is dropped.
     static void push(int type);
     // Builds and shows the popup now; null when there is nothing to show (the beginner pack is
-    // unknown or bought already, the player has rated the game already).
+    // unknown or bought already, the player has rated the game already). Shows itself: the result
+    // may be ignored.
     static TutorialPopup* create(int type);
     // The bare popup, put over the battle (or the running scene's layer).
-    static TutorialPopup* create() { return engine::createAndInit<TutorialPopup>(); }
+    [[nodiscard]] static TutorialPopup* create() { return engine::createAndInit<TutorialPopup>(); }
 
-    bool init() override;
+    [[nodiscard]] bool init() override;
 
 private:
     void showContent(int type);

@@ -191,8 +191,8 @@ TEST_P(IoError, QueuePushAndDeleteReportTheFaultAndKeepTheQueueWhole) {
         SaveDataManager* s = store();
         const std::string path = KvlAPI::getRequestQueueDbPath();
         for (int i = 0; i < 5; ++i)
-            s->pushRequestQueue("Diamond", "post", "http://127.0.0.1/" + std::to_string(i), query, {},
-                                "2026-01-01 00:00:00");
+            ASSERT_TRUE(s->pushRequestQueue("Diamond", "post", "http://127.0.0.1/" + std::to_string(i), query, {},
+                                            "2026-01-01 00:00:00"));
         const std::vector<std::string> before = queueIds(path);
         ASSERT_EQ(before.size(), 5u);
 

@@ -27,8 +27,9 @@ TEST_F(RequestQueue, OldestFirstWithJsonEscapesRoundTripping) {
 
     const RequestQueueMap queryMap{{"token", "t\"o/k\\en"}};
     const RequestQueueMap param{{"type", "4"}, {"os", "2"}, {"note", "line\nbreak\ttab \x01 \x7f é"}};
-    s->pushRequestQueue("Diamond", "post", "http://127.0.0.1/api/diamondlog/", queryMap, param, "");
-    s->pushRequestQueue("UserUpdate", "get", "http://127.0.0.1/api/user/update/", {}, {}, "2026-01-02 03:04:05");
+    ASSERT_TRUE(s->pushRequestQueue("Diamond", "post", "http://127.0.0.1/api/diamondlog/", queryMap, param, ""));
+    ASSERT_TRUE(
+        s->pushRequestQueue("UserUpdate", "get", "http://127.0.0.1/api/user/update/", {}, {}, "2026-01-02 03:04:05"));
 
     // Compact JSON with sorted keys and picojson's escapes.
     EXPECT_EQ(query(queuePath(), "SELECT query, param FROM request_queue ORDER BY id LIMIT 1"),
@@ -45,14 +46,14 @@ TEST_F(RequestQueue, OldestFirstWithJsonEscapesRoundTripping) {
     EXPECT_EQ(q, queryMap);
     EXPECT_EQ(p, param);
 
-    s->deleteRequestQueue(std::stoll(row.at("id")));
-    s->deleteRequestQueue(999);  // unknown: nothing happens
+    EXPECT_TRUE(s->deleteRequestQueue(std::stoll(row.at("id"))));
+    EXPECT_TRUE(s->deleteRequestQueue(999));  // unknown: nothing happens
     auto second = s->getFirstRequestQueue();
     ASSERT_TRUE(second.has_value());
     EXPECT_EQ(std::get<0>(*second).at("kind"), "UserUpdate");
     EXPECT_EQ(std::get<0>(*second).at("required_at"), "2026-01-02 03:04:05");
     EXPECT_GT(std::stoll(std::get<0>(*second).at("id")), std::stoll(row.at("id")));
-    s->deleteRequestQueue(std::stoll(std::get<0>(*second).at("id")));
+    EXPECT_TRUE(s->deleteRequestQueue(std::stoll(std::get<0>(*second).at("id"))));
     EXPECT_FALSE(s->getFirstRequestQueue().has_value());
 }
 
@@ -73,7 +74,7 @@ TEST_F(RequestQueue, BadRowsGiveEmptyMapsInsteadOfACrash) {
     ASSERT_TRUE(first.has_value());
     EXPECT_TRUE(std::get<1>(*first).empty());
     EXPECT_EQ(std::get<2>(*first), (RequestQueueMap{{"b", "x"}}));
-    s->deleteRequestQueue(std::stoll(std::get<0>(*first).at("id")));
+    EXPECT_TRUE(s->deleteRequestQueue(std::stoll(std::get<0>(*first).at("id"))));
 
     LogCapture log;
     auto second = s->getFirstRequestQueue();
@@ -85,12 +86,12 @@ TEST_F(RequestQueue, BadRowsGiveEmptyMapsInsteadOfACrash) {
 
 TEST_F(RequestQueue, RowsSurviveARestartAndIdsAreNotReused) {
     SaveDataManager* s = store();
-    s->pushRequestQueue("Diamond", "post", "u1", {}, {}, "a");
-    s->pushRequestQueue("Diamond", "post", "u2", {}, {}, "b");
+    ASSERT_TRUE(s->pushRequestQueue("Diamond", "post", "u1", {}, {}, "a"));
+    ASSERT_TRUE(s->pushRequestQueue("Diamond", "post", "u2", {}, {}, "b"));
     auto first = s->getFirstRequestQueue();
-    s->deleteRequestQueue(std::stoll(std::get<0>(*first).at("id")));
-    s->deleteRequestQueue(std::stoll(std::get<0>(*s->getFirstRequestQueue()).at("id")));
-    s->pushRequestQueue("Diamond", "post", "u3", {}, {}, "c");
+    EXPECT_TRUE(s->deleteRequestQueue(std::stoll(std::get<0>(*first).at("id"))));
+    EXPECT_TRUE(s->deleteRequestQueue(std::stoll(std::get<0>(*s->getFirstRequestQueue()).at("id"))));
+    ASSERT_TRUE(s->pushRequestQueue("Diamond", "post", "u3", {}, {}, "c"));
     EXPECT_EQ(query(queuePath(), "SELECT id, url FROM request_queue"), (std::vector<std::string>{"3|u3"}));
 }
 

@@ -135,6 +135,20 @@ TEST_F(SqliteWrapper, TransactionFlagFollowsTheCalls) {
     auto rows = db.prepare("SELECT group_concat(x) AS xs FROM t");
     ASSERT_TRUE(rows->exec());
     EXPECT_EQ(rows->column_string("xs"), "3");
+
+    // A COMMIT that fails (a deferred constraint checked there) is no success: rolled back, thrown.
+    db.prepare("PRAGMA foreign_keys = ON")->exec();
+    db.prepare("CREATE TABLE parent (id INTEGER PRIMARY KEY)")->exec();
+    db.prepare("CREATE TABLE child (p REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED)")->exec();
+    EXPECT_THROW(db.transaction([&] {
+        db.prepare("INSERT INTO child VALUES (7)")->exec();
+        return true;
+    }),
+                 SQLiteError);
+    EXPECT_EQ(sqlite3_get_autocommit(db.handle()), 1) << "nothing left open";
+    auto children = db.prepare("SELECT count(*) AS n FROM child");
+    ASSERT_TRUE(children->exec());
+    EXPECT_EQ(children->column_int64("n"), 0);
 }
 
 TEST_F(SqliteWrapper, RegistryKeepsOneConnectionPerPathInsideATransaction) {

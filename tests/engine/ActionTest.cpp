@@ -255,7 +255,7 @@ class Recorder : public engine::ActionInterval {
 public:
     static Recorder* create(float duration, std::vector<float>* updates, int* stops) {
         auto* action = new Recorder;
-        action->initWithDuration(duration);
+        EXPECT_TRUE(action->initWithDuration(duration));
         action->updates_ = updates;
         action->stops_ = stops;
         action->autorelease();

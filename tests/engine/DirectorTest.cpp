@@ -13,6 +13,7 @@
 #include "engine/base/Scheduler.h"
 #include "engine/loop/View.h"
 #include "tests/support/EngineTestSupport.h"
+#include "tests/support/BrokenInvariant.h"
 
 namespace {
 
@@ -343,7 +344,8 @@ TEST(Director, AnActionRunsOnOneNodeAtATime) {
     auto* move = engine::MoveBy::create(0.1f, {9, 0});
     move->retain();  // kept beyond the frame's drain and the manager's release
     a->runAction(move);
-    b->runAction(move);  // refused: it would lose track of a
+    // Refused (it would lose track of a): a mistake that stops a checked build.
+    kvlma::test::expectBrokenInvariant([&] { b->runAction(move); }, "already runs on a node");
     stepFrames(3);
     EXPECT_NEAR(a->getPositionX(), 9, 1e-4);
     EXPECT_EQ(b->getPositionX(), 0.0f);

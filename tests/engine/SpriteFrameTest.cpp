@@ -109,7 +109,7 @@ TEST_F(SpriteFrameTest, SpritesShowFramesAndKeepThemWhenTheSheetIsRemoved) {
 
     // Re-initialising from a frame's texture and rectangle (what the number label does).
     SpriteFrame* gold = cache_->getSpriteFrameByName("parts/gold.png");
-    empty->initWithTexture(gold->getTexture(), gold->getRect());
+    EXPECT_TRUE(empty->initWithTexture(gold->getTexture(), gold->getRect()));
     EXPECT_EQ(empty->getTexture(), gold->getTexture());
     EXPECT_EQ(empty->getContentSize(), Size(16, 16));
     EXPECT_EQ(empty->getSpriteFrame(), nullptr);

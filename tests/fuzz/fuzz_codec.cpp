@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-        sqlite3_key(db, key.data(), static_cast<int>(key.size()));
+        // A key that does not take leaves the file unreadable: the reads below go ahead all the same.
+        static_cast<void>(sqlite3_key(db, key.data(), static_cast<int>(key.size())));
         sqlite3_exec(db, "PRAGMA journal_mode = TRUNCATE", nullptr, nullptr, nullptr);
         run(db, "PRAGMA integrity_check(20)");
         run(db, "SELECT name, sql FROM sqlite_master");

@@ -51,7 +51,7 @@ std::string storedTexts() {
 RequestQueueEntry takeFirst(SaveDataManager* store) {
     auto entry = store->getFirstRequestQueue();
     if (!entry) std::abort();
-    store->deleteRequestQueue(std::stoll(std::get<0>(*entry).at("id")));
+    if (!store->deleteRequestQueue(std::stoll(std::get<0>(*entry).at("id")))) std::abort();
     return *entry;
 }
 
@@ -72,12 +72,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     insertRaw(query, param);
     const auto first = takeFirst(store);
-    store->pushRequestQueue("Catalog", "get", "http://127.0.0.1/", std::get<1>(first), std::get<2>(first),
-                            "2026-01-01 00:00:00");
+    if (!store->pushRequestQueue("Catalog", "get", "http://127.0.0.1/", std::get<1>(first), std::get<2>(first),
+                                 "2026-01-01 00:00:00"))
+        std::abort();
     const std::string written1 = storedTexts();
     const auto second = takeFirst(store);
-    store->pushRequestQueue("Catalog", "get", "http://127.0.0.1/", std::get<1>(second), std::get<2>(second),
-                            "2026-01-01 00:00:00");
+    if (!store->pushRequestQueue("Catalog", "get", "http://127.0.0.1/", std::get<1>(second), std::get<2>(second),
+                                 "2026-01-01 00:00:00"))
+        std::abort();
     const std::string written2 = storedTexts();
     takeFirst(store);
     if (std::get<1>(first) != std::get<1>(second) || std::get<2>(first) != std::get<2>(second)) std::abort();

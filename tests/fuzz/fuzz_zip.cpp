@@ -39,7 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::writeFile(cache / name, reinterpret_cast<const std::uint8_t*>(name), std::string(name).size());
     fuzz::writeFile(cache / "input.zip", data, size);
     const std::uint64_t limit = SplashScene::unpackLimit(size);
-    SplashScene::unzip({"input.zip", static_cast<std::int64_t>(size), ""}, {"other.zip", "input.zip"}, limit);
+    // Either answer will do: what matters is what is left on disk.
+    static_cast<void>(
+        SplashScene::unzip({"input.zip", static_cast<std::int64_t>(size), ""}, {"other.zip", "input.zip"}, limit));
 
     for (const auto& entry : std::filesystem::directory_iterator(outer))
         if (entry.path() != cache) std::abort();

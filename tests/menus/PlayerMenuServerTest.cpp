@@ -47,7 +47,7 @@ protected:
     static void settle() {
         const auto deadline = std::chrono::steady_clock::now() + 20s;
         do {
-            mlt::Http::waitForIdle(5s);
+            static_cast<void>(mlt::Http::waitForIdle(5s));  // the loop looks at what is left
             engine::drainGameThreadTasks();
         } while ((mlt::Http::inFlight() > 0 || engine::pendingGameThreadTasks() > 0) &&
                  std::chrono::steady_clock::now() < deadline);

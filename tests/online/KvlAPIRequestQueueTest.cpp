@@ -137,13 +137,32 @@ TEST_F(KvlAPIRequestQueue, OnlyABodyWithAQuotedOkDeletesTheRow) {
     }
 }
 
+// A row the server accepted but the queue cannot delete would come first again: it is not sent again
+// in this run, or the server would get the same record over and over.
+TEST_F(KvlAPIRequestQueue, AnAcceptedRowThatCannotBeDeletedWaitsForTheNextLaunch) {
+    KvlAPI::updateDiamond(KvlAPI::PURCHASE_SUCCESS, "0", "12");
+    settle();
+    ASSERT_EQ(server->store().diamondLogs().size(), 1u);
+    {
+        SQLite db(queuePath(), apitest::kKey);
+        db.prepare("CREATE TRIGGER kept BEFORE DELETE ON request_queue BEGIN SELECT RAISE(ABORT, 'kept'); END")->exec();
+    }
+    LogCapture log;
+    KvlAPI::updateDiamond(KvlAPI::PURCHASE_SUCCESS, "7", "12");
+    settle(3s);
+    EXPECT_EQ(loggedBeforePay(), (std::vector<std::string>{"0", "7"}));
+    EXPECT_EQ(queueRows().size(), 1u);
+    EXPECT_TRUE(log.contains("was not removed"));
+}
+
 TEST_F(KvlAPIRequestQueue, TheMethodColumnChoosesGetOrPost) {
     const std::string base = server->baseUrl();
     // A "get" row carries its form fields in the query; anything but "get" and "post" is sent as GET.
-    store()->pushRequestQueue("UserUpdate", "get", base + "api/user/", {{"token", user.token}}, {{"extra", "a b"}}, "");
-    store()->pushRequestQueue("UserUpdate", "DELETE", base + "api/user/", {{"token", user.token}}, {}, "");
-    store()->pushRequestQueue("Diamond", "post", base + "api/diamondlog/", {{"token", user.token}}, {{"type", "4"}},
-                              "");
+    ASSERT_TRUE(store()->pushRequestQueue("UserUpdate", "get", base + "api/user/", {{"token", user.token}},
+                                          {{"extra", "a b"}}, ""));
+    ASSERT_TRUE(store()->pushRequestQueue("UserUpdate", "DELETE", base + "api/user/", {{"token", user.token}}, {}, ""));
+    ASSERT_TRUE(store()->pushRequestQueue("Diamond", "post", base + "api/diamondlog/", {{"token", user.token}},
+                                          {{"type", "4"}}, ""));
     KvlAPI::sendAllRequestQueue(false);
     settle();
 

@@ -116,7 +116,7 @@ protected:
     // transfers under way land before each.
     void frames(int count) {
         for (int i = 0; i < count; ++i) {
-            mlt::Http::waitForIdle(std::chrono::milliseconds(20));
+            static_cast<void>(mlt::Http::waitForIdle(std::chrono::milliseconds(20)));  // a short pause at most
             clock->advanceSeconds(kFrame);
             Util::updateNow();
             engine::Director::getInstance()->stepFrame(kFrame);

@@ -145,7 +145,7 @@ protected:
     bool runUntil(const std::function<bool()>& condition, float limitSeconds = 30.0f) {
         while (gameSeconds < limitSeconds) {
             if (condition()) return true;
-            mlt::Http::waitForIdle(std::chrono::milliseconds(20));
+            static_cast<void>(mlt::Http::waitForIdle(std::chrono::milliseconds(20)));  // a short pause at most
             engine::Director::getInstance()->stepFrame(kFrame);
             gameSeconds += kFrame;
         }

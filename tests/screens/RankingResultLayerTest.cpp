@@ -202,7 +202,7 @@ TEST_F(RankingResultLayerTest, WithoutAResultTheScreenStaysLoadingAndClosingClai
 
 TEST_F(RankingResultLayerTest, ARefusedClaimKeepsTheButtonAndALateAnswerFindsTheScreenGone) {
     finishedEvents();
-    server->store().claim(4, user.id);  // claimed elsewhere: the server refuses
+    ASSERT_TRUE(server->store().claim(4, user.id));  // claimed elsewhere: the server refuses
     RankingResultLayer* screen = open();
     ASSERT_TRUE(frameUntil([&] { return screen->isResultShown(); }));
     scenetest::tapOn(screen->getRewardButton());

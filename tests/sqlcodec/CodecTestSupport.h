@@ -16,8 +16,9 @@ inline constexpr const char* kFixtureKey = "0123456789abcdefghijklmnopqrstuv";
 class Db {
 public:
     Db(const std::filesystem::path& path, const std::string& key, const char* vfs = nullptr) {
-        sqlcodec_register();
-        openRc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, vfs);
+        openRc = sqlcodec_register();
+        if (openRc == SQLITE_OK)
+            openRc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, vfs);
         if (openRc == SQLITE_OK && !key.empty()) keyRc = sqlite3_key(db, key.data(), static_cast<int>(key.size()));
     }
     ~Db() { sqlite3_close(db); }

@@ -35,9 +35,10 @@ std::string decryptFile(const std::string& encrypted, const std::string& passphr
     const sqlcodec::Key key = sqlcodec::deriveKey(passphrase);
     std::string out(encrypted.size(), '\0');
     for (std::size_t p = 0; p * pageSize < encrypted.size(); ++p) {
-        sqlcodec::decryptPage(key, static_cast<std::uint32_t>(p + 1),
-                              reinterpret_cast<const std::uint8_t*>(encrypted.data()) + p * pageSize,
-                              reinterpret_cast<std::uint8_t*>(out.data()) + p * pageSize, pageSize);
+        EXPECT_TRUE(sqlcodec::decryptPage(key, static_cast<std::uint32_t>(p + 1),
+                                          reinterpret_cast<const std::uint8_t*>(encrypted.data()) + p * pageSize,
+                                          reinterpret_cast<std::uint8_t*>(out.data()) + p * pageSize, pageSize))
+            << "page " << p + 1;
     }
     return out;
 }

@@ -93,7 +93,7 @@ protected:
         do {
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            mlt::Http::waitForIdle(std::max(left, 0ms));
+            static_cast<void>(mlt::Http::waitForIdle(std::max(left, 0ms)));  // the loop looks at what is left
             engine::drainGameThreadTasks();
         } while ((mlt::Http::inFlight() > 0 || engine::pendingGameThreadTasks() > 0) &&
                  std::chrono::steady_clock::now() < deadline);

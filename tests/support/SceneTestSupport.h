@@ -76,7 +76,7 @@ inline void typeInto(engine::Node* field, const std::string& text) {
 inline bool stepUntil(const std::function<bool()>& condition, int frames = 600) {
     for (int i = 0; i < frames; ++i) {
         if (condition()) return true;
-        mlt::Http::waitForIdle(std::chrono::milliseconds(20));
+        static_cast<void>(mlt::Http::waitForIdle(std::chrono::milliseconds(20)));  // a short pause at most
         engine::Director::getInstance()->stepFrame(kFrame);
     }
     return condition();

@@ -110,7 +110,7 @@ TEST_F(DialogTest, TouchesNeverReachWhatLiesBelowAnOpenDialog) {
     });
     layer->addChild(below);
 
-    CommonDialog::create("Blocked");
+    ASSERT_NE(CommonDialog::create("Blocked"), nullptr);
     stepFrames(2);
     tap(engine::Vec2(30, 30));  // outside the window
     EXPECT_EQ(taps, 0);
@@ -175,7 +175,7 @@ TEST_F(DialogTest, BackKeyFlagIsClearedWhileOpenAndRestoredOnEveryClosePath) {
 
 TEST_F(DialogTest, ClosingOneOfTwoDialogsAllowsTheBackKeyAgain) {
     auto* first = CommonDialog::create("one");
-    CommonDialog::create("two");
+    ASSERT_NE(CommonDialog::create("two"), nullptr);
     EXPECT_FALSE(time()->backKeyAllowed);
     first->remove();
     EXPECT_TRUE(time()->backKeyAllowed);  // one flag, not a count

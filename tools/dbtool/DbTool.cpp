@@ -109,7 +109,7 @@ std::string readKey(const Options& o) {
 class Connection {
 public:
     Connection(const std::string& path, const std::string& key, int flags) {
-        sqlcodec_register();
+        if (sqlcodec_register() != SQLITE_OK) throw Failure{path + ": the database codec cannot be registered"};
         if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
             const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
             sqlite3_close(db_);

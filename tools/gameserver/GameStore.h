@@ -136,7 +136,7 @@ public:
     // Finished events the user joined and has not claimed, ascending.
     std::vector<std::int64_t> unclaimedRewards(std::int64_t userId);
     // Records the claim; false when it was claimed before.
-    bool claim(std::int64_t eventId, std::int64_t userId);
+    [[nodiscard]] bool claim(std::int64_t eventId, std::int64_t userId);
 
     // Backups: one per user, replaced by each upload; the ID and password stay those first issued.
     // The password is kept as a salted hash and, for showing it to its owner again, sealed under
@@ -150,7 +150,7 @@ public:
     std::optional<std::string> restoreBackup(const std::string& backupId, const std::string& backupPass);
 
     // Receipts: false when the transaction was validated before.
-    bool addReceipt(const ReceiptRecord& receipt);
+    [[nodiscard]] bool addReceipt(const ReceiptRecord& receipt);
     std::vector<ReceiptRecord> receipts();
 
     static std::string formatTime(std::int64_t epochSeconds);

@@ -46,7 +46,13 @@ struct GrowthCurves {
     double relicDivisor = 8.0, relicPower = 1.4;
 };
 
-// Writes one CSV file per master table into the folder (created when needed).
-void generateDataSet(const std::filesystem::path& folder, const GrowthCurves& curves = {});
+// The generator's own data: the names and texts of the game, and the figures of each kind that go
+// with them (tools/masterdata/data of the source tree).
+std::filesystem::path generatorDataFolder();
+
+// Writes one CSV file per master table into the folder (created when needed), from the curves and
+// the generator's data. A data file that is missing or broken throws MasterDataError.
+void generateDataSet(const std::filesystem::path& folder, const GrowthCurves& curves = {},
+                     const std::filesystem::path& data = generatorDataFolder());
 
 }  // namespace masterdata

@@ -1,9 +1,9 @@
 // masterdata: builds the encrypted master database from its CSV sources, and writes those sources
-// from the tunable growth curves.
+// from the tunable growth curves and the generator's own data (the names and texts of the game).
 //
 //   masterdata build --src assets/masterdata --out data.db [--key-file FILE]
 //   masterdata check --src assets/masterdata
-//   masterdata generate --out assets/masterdata
+//   masterdata generate --out assets/masterdata [--data tools/masterdata/data]
 //
 // The key is the first line of --key-file, else the environment variable KVLMA_MASTER_DB_KEY, else
 // the build's master-database key. It is never printed.
@@ -23,7 +23,7 @@ namespace {
 int usage() {
     std::cerr << "usage: masterdata build --src FOLDER --out FILE [--key-file FILE]\n"
                  "       masterdata check --src FOLDER\n"
-                 "       masterdata generate --out FOLDER\n";
+                 "       masterdata generate --out FOLDER [--data FOLDER]\n";
     return 2;
 }
 
@@ -77,7 +77,9 @@ int main(int argc, char** argv) {
         }
         if (command == "generate") {
             if (option("--out").empty()) return usage();
-            masterdata::generateDataSet(option("--out"));
+            const std::string data = option("--data");
+            masterdata::generateDataSet(option("--out"), {},
+                                        data.empty() ? masterdata::generatorDataFolder() : std::filesystem::path(data));
             std::cout << "masterdata: wrote the CSV sources to " << option("--out") << "\n";
             return 0;
         }

@@ -25,11 +25,12 @@ const std::string kKey = "test-master-key-0123456789abcdef";
 class Database {
 public:
     Database(const std::filesystem::path& path, const std::string& key) {
-        sqlcodec_register();
+        if (sqlcodec_register() != SQLITE_OK) throw std::runtime_error("the codec cannot be registered");
         if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
             throw std::runtime_error("cannot open " + path.string());
         }
-        if (!key.empty()) sqlite3_key(db_, key.data(), static_cast<int>(key.size()));
+        if (!key.empty() && sqlite3_key(db_, key.data(), static_cast<int>(key.size())) != SQLITE_OK)
+            throw std::runtime_error("cannot key " + path.string());
     }
     ~Database() { sqlite3_close(db_); }
 
