@@ -9,7 +9,7 @@
 #include "engine/loop/Director.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/TextureCache.h"
-#include "tests/engine/EngineTestSupport.h"
+#include "tests/support/EngineTestSupport.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "engine/loop/View.h"
 #include "engine/base/Image.h"
 #include "engine/scene/Layer.h"
-#include "tests/engine/EngineTestSupport.h"
+#include "tests/support/EngineTestSupport.h"
 #include "tests/support/TempDir.h"
 
 namespace {
