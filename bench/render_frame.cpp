@@ -53,7 +53,7 @@ constexpr auto kTransferWait = std::chrono::seconds(30);
 GameRunner* battleRunner = nullptr;
 
 void step() {
-    if (mlt::Http::inFlight() > 0) mlt::Http::waitForIdle(kTransferWait);
+    if (mlt::Http::inFlight() > 0) static_cast<void>(mlt::Http::waitForIdle(kTransferWait));  // bounded, as the runner
     engine::Director::getInstance()->stepFrame(GameRunner::kFrame);
 }
 

@@ -8,6 +8,7 @@
 #include "engine/base/Clock.h"
 #include "engine/base/GameThread.h"
 #include "engine/base/Invariant.h"
+#include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
 #include "engine/loop/View.h"
 #include "engine/input/EventDispatcher.h"

@@ -1,5 +1,6 @@
 // The game's part of the reset between tests, linked into every suite that links the game.
 #include <chrono>
+#include <cstdio>
 
 #include "game/battle/BattleWorld.h"
 #include "game/battle/NpcSkillManager.h"
@@ -65,7 +66,7 @@ void destroyModels() {
 
 void resetGameState() {
     // Answers of transfers a test left running would land in the next test.
-    mlt::Http::waitForIdle(std::chrono::seconds(10));
+    if (!mlt::Http::waitForIdle(std::chrono::seconds(10))) std::fprintf(stderr, "test reset: a transfer is still running after 10 s\n");
     leaveBehind(World::getInstance().lock());
     World::finalize();
     BattleWorld::setInstance({});
