@@ -52,6 +52,7 @@ void Player::play(const std::string& pack, const std::string& animation, int loo
         animeName_.clear();
         startFrame_ = 0;
         playback_.play(nullptr, 0, 0);
+        refreshParts();
         return;
     }
     packName_ = pack;
@@ -62,6 +63,25 @@ void Player::play(const std::string& pack, const std::string& animation, int loo
         builtEffects_ = EffectManager::getInstance()->acquire(packData ? packData->effectPartCount() : 0);
     }
     playback_.play(data, loopCount, startFrame);
+    refreshParts();
+}
+
+void Player::refreshParts() {
+    const AnimationData* animation = playback_.animation();
+    if (!animation) {
+        pack_ = nullptr;
+        partStates_.clear();
+        statesOf_ = nullptr;
+        return;
+    }
+    if (animation == statesOf_ && playback_.getFrameNo() == statesFrame_) return;
+    if (animation != statesOf_) {
+        const AnimationFileData* file = resourceManager_->getData(dataName_);
+        pack_ = file ? file->findPack(packName_) : nullptr;
+    }
+    statesOf_ = animation;
+    statesFrame_ = playback_.getFrameNo();
+    animation->partStatesAt(statesFrame_, pack_ ? pack_->parts.size() : 0, partStates_);
 }
 
 void Player::stop() {
@@ -97,6 +117,7 @@ void Player::update(float dt) {
         if (PlayEndCallback callback = playEndCallback_) callback(this);
     };
     playback_.advance(dt, listener);
+    refreshParts();
 }
 
 }  // namespace ss

@@ -66,7 +66,10 @@ public:
 
     int getFrameNo() const { return playback_.getFrameNo(); }
     // Hand-stepping: moves the playhead (clamped to the animation); reports nothing.
-    void setFrameNo(int frame) { playback_.setFrameNo(frame); }
+    void setFrameNo(int frame) {
+        playback_.setFrameNo(frame);
+        refreshParts();
+    }
     // The frame count of the animation; 0 when none is set.
     int getMaxFrame() const { return playback_.getMaxFrame(); }
     const std::string& getPlayPackName() const { return packName_; }
@@ -83,6 +86,11 @@ public:
     // The effect parts built for the current play.
     int getBuiltEffectPartCount() const { return builtEffects_; }
 
+    // The pack of the current play (null when none plays) and each of its parts' state on the
+    // playhead's frame, in the pack's part order; kept up to date as the player advances.
+    const AnimationPackData* getPlayPack() const { return pack_; }
+    const std::vector<PartState>& getPartStates() const { return partStates_; }
+
     // Replaces the previous callback; an empty function removes it.
     void setPlayEndCallback(PlayEndCallback callback) { playEndCallback_ = std::move(callback); }
     bool hasPlayEndCallback() const { return static_cast<bool>(playEndCallback_); }
@@ -97,6 +105,7 @@ public:
 private:
     Player() = default;
     void releaseEffects();
+    void refreshParts();
 
     ResourceManager* resourceManager_ = nullptr;
     std::string dataName_;
@@ -104,6 +113,10 @@ private:
     std::string animeName_;
     int startFrame_ = 0;
     AnimationPlayback playback_;
+    const AnimationPackData* pack_ = nullptr;
+    std::vector<PartState> partStates_;
+    const AnimationData* statesOf_ = nullptr;  // the animation and frame partStates_ were worked out for
+    int statesFrame_ = -1;
     int alpha_ = 255;
     int qualityLevel_ = 0;
     int builtEffects_ = 0;

@@ -5,9 +5,11 @@
 #include <cstring>
 #include <typeindex>
 #include <typeinfo>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/anim/Player.h"
 #include "engine/render/Raster.h"
 #include "engine/render/Text.h"
 #include "engine/scene/Label.h"
@@ -26,6 +28,7 @@
 #include "engine/ui/TextField.h"
 #include "engine/ui/WidgetImage.h"
 #include "engine/base/Loop.h"
+#include "engine/scene/SpriteFrameCache.h"
 #include "engine/scene/TextureCache.h"
 
 namespace engine::render {
@@ -237,7 +240,7 @@ ClipRect clipOf(const AffineTransform& toImage, const Size& size) {
 }  // namespace
 
 // What a node class draws as, worked out once per class instead of trying every cast per node.
-enum class Kind { Nothing, Sprite, ProgressTimer, LayerColor, Label, TextField, Text, Button, ImageView, LoadingBar,
+enum class Kind { Nothing, Player, Sprite, ProgressTimer, LayerColor, Label, TextField, Text, Button, ImageView, LoadingBar,
                   CheckBox, Layout };
 struct KindInfo {
     Kind kind = Kind::Nothing;
@@ -247,7 +250,8 @@ struct KindInfo {
 KindInfo classify(Node* node) {
     KindInfo info;
     info.widget = dynamic_cast<ui::Widget*>(node) != nullptr;
-    if (dynamic_cast<Sprite*>(node)) info.kind = Kind::Sprite;
+    if (dynamic_cast<ss::Player*>(node)) info.kind = Kind::Player;
+    else if (dynamic_cast<Sprite*>(node)) info.kind = Kind::Sprite;
     else if (dynamic_cast<ProgressTimer*>(node)) info.kind = Kind::ProgressTimer;
     else if (dynamic_cast<LayerColor*>(node)) info.kind = Kind::LayerColor;
     else if (dynamic_cast<Label*>(node)) info.kind = Kind::Label;
@@ -265,6 +269,47 @@ struct Renderer::Impl {
     Image frame;
     TextRenderer text;
     std::unordered_map<std::type_index, KindInfo> kinds;
+    // The PNGs animation cells name, loaded on first draw; null for a file that does not load, so
+    // it is tried (and logged) once.
+    std::unordered_map<std::string, Texture2D*> cellTextures;
+
+    ~Impl() {
+        for (auto& [path, texture] : cellTextures)
+            if (texture) texture->release();
+    }
+
+    Texture2D* cellTexture(const std::string& path) {
+        auto it = cellTextures.find(path);
+        if (it == cellTextures.end()) {
+            Texture2D* texture = Loop::get()->getTextureCache()->addImage(path);
+            if (texture) texture->retain();
+            it = cellTextures.emplace(path, texture).first;
+        }
+        return it->second;
+    }
+
+    Picture cellPicture(const ss::CellData& cell) {
+        if (!cell.sheet.empty()) {
+            auto* frames = SpriteFrameCache::getInstance();
+            if (!frames->isSpriteFramesWithFileLoaded(cell.sheet) && !loadedSheets.count(cell.sheet)) {
+                loadedSheets.insert(cell.sheet);
+                frames->addSpriteFramesWithFile(cell.sheet);
+            }
+            SpriteFrame* frame = frames->getSpriteFrameByName(cell.frame);
+            return frame ? pictureOf(frame) : Picture{};
+        }
+        Texture2D* texture = cellTexture(cell.image);
+        if (!texture) return {};
+        Rect rect = cell.hasRect ? cell.rect : Rect(Vec2(), texture->getContentSize());
+        // A rectangle reaching past the picture keeps to it.
+        const Size whole = texture->getContentSize();
+        Rect inside;
+        if (!intersect(rect, Rect(Vec2(), whole), inside)) return {};
+        return {texture, inside, false, Vec2(), inside.size};
+    }
+    std::set<std::string> loadedSheets;  // sheets asked for once, loaded or not
+
+    void drawPlayer(ss::Player* player, const Target& base);
 
     KindInfo kindOf(Node* node) {
         const std::type_index type(typeid(*node));
@@ -319,7 +364,9 @@ void Renderer::Impl::drawNode(Node* node, Kind kind, const AffineTransform& toIm
     if (kind == Kind::Nothing || clip.empty()) return;
     Target target{canvas, toImage, clip, modulateOf(node)};
     const Size& size = node->getContentSize();
-    if (kind == Kind::Sprite) {
+    if (kind == Kind::Player) {
+        drawPlayer(static_cast<ss::Player*>(node), target);
+    } else if (kind == Kind::Sprite) {
         auto* sprite = static_cast<Sprite*>(node);
         if (sprite->isAdditiveBlending()) target.blend = Blend::Additive;
         drawWhole(pictureOf(sprite), size, target);
@@ -408,6 +455,43 @@ void Renderer::Impl::drawNode(Node* node, Kind kind, const AffineTransform& toIm
                                     static_cast<std::uint8_t>(c.b * m.b / 255), m.a),
                             Blend::Alpha, clip);
         }
+    }
+}
+
+// The parts in drawing order, each with its cell, at its state's position, scale and rotation in
+// the player's space (the pivot on the position), its opacity and colour times the player's own
+// alpha and its displayed opacity and colour. Effect parts draw only as many as were built.
+void Renderer::Impl::drawPlayer(ss::Player* player, const Target& base) {
+    const ss::AnimationPackData* pack = player->getPlayPack();
+    const auto& states = player->getPartStates();
+    if (!pack || states.size() != pack->parts.size() || player->getAlpha() == 0) return;
+    int effectsLeft = player->getBuiltEffectPartCount();
+    for (std::size_t i = 0; i < pack->parts.size(); ++i) {
+        const ss::PartData& part = pack->parts[i];
+        if (part.type == ss::PartType::Effect && effectsLeft-- <= 0) continue;
+        if (part.cell < 0 || static_cast<std::size_t>(part.cell) >= pack->cells.size()) continue;
+        const ss::PartState& state = states[i];
+        if (!(state.opacity > 0)) continue;
+        const ss::CellData& cell = pack->cells[static_cast<std::size_t>(part.cell)];
+        const Picture pic = cellPicture(cell);
+        if (!pic.texture) continue;
+        // Rotation turns clockwise, as node rotation does.
+        const double radians = -static_cast<double>(state.rotation) * M_PI / 180.0;
+        const double cs = std::cos(radians), sn = std::sin(radians);
+        const AffineTransform partToPlayer{cs * state.scaleX, sn * state.scaleX, -sn * state.scaleY, cs * state.scaleY,
+                                           state.position.x, state.position.y};
+        const AffineTransform toImage = base.toImage.after(partToPlayer);
+        const Modulate& m = base.modulate;
+        const unsigned partAlpha = static_cast<unsigned>(std::lround(std::clamp(state.opacity, 0.0f, 255.0f)));
+        const unsigned alpha = (m.a * static_cast<unsigned>(player->getAlpha()) + 127u) / 255u;
+        auto mul = [](unsigned a, unsigned b) { return static_cast<std::uint8_t>((a * b + 127u) / 255u); };
+        Target target{base.canvas, toImage, base.clip,
+                      Modulate{mul(m.r, state.color.r), mul(m.g, state.color.g), mul(m.b, state.color.b),
+                               mul(alpha, partAlpha)},
+                      base.blend};
+        const Size size = pic.original;
+        drawPicture(pic, Rect(Vec2(), size),
+                    Rect(-cell.pivot.x * size.width, -cell.pivot.y * size.height, size.width, size.height), target);
     }
 }
 

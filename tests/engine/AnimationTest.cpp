@@ -50,6 +50,12 @@ TEST(AnimationData, FixtureGivesPacksFramesAndUserData) {
     EXPECT_EQ(pack->parts[1].name, "glow");
     EXPECT_EQ(pack->parts[1].type, ss::PartType::Effect);
     EXPECT_EQ(pack->effectPartCount(), 1);
+    // A file from before cells and keys: no part shows a picture, every part rests.
+    EXPECT_TRUE(pack->cells.empty());
+    for (const auto& part : pack->parts) EXPECT_EQ(part.cell, -1) << part.name;
+    std::vector<ss::PartState> states;
+    fanfare->partStatesAt(30, pack->parts.size(), states);
+    EXPECT_EQ(states, std::vector<ss::PartState>(3));
 
     const auto* wait = file->findAnimation("ani_ch_player_0_0", "wait_0");
     ASSERT_NE(wait, nullptr);
@@ -95,6 +101,27 @@ TEST(AnimationData, MalformedFilesGiveClearErrors) {
          "user data 0: \"integer\" must be an integer"},
         {pack(R"({"name": "0", "frames": 10, "userData": [{"frame": 1, "integer": 1, "part": "hand"}]})"),
          "the pack has no part \"hand\""},
+        {R"({"packs": [{"name": "p", "parts": [{"name": "a", "cell": "body"}], "animations": []}]})",
+         "\"cell\" must name one of the pack's cells"},
+        {R"({"packs": [{"name": "p", "cells": [{"name": "c"}], "animations": []}]})",
+         "cell 0 \"c\": a cell names either an \"image\" or a \"sheet\""},
+        {R"({"packs": [{"name": "p", "cells": [{"name": "c", "sheet": "s.plist"}], "animations": []}]})",
+         "a sheet's cell names its \"frame\""},
+        {R"({"packs": [{"name": "p", "cells": [{"name": "c", "image": "c.png", "rect": [0, 0, 0, 4]}], "animations": []}]})",
+         "\"rect\" must be [x, y, width, height]"},
+        {pack(R"({"name": "0", "frames": 10, "parts": {"hand": {"x": [[0, 1]]}}})"),
+         "part \"hand\": the pack has no such part"},
+        {pack(R"({"name": "0", "frames": 10, "parts": {"root": {"alpha": [[0, 1]]}}})"), "unknown key \"alpha\""},
+        {pack(R"({"name": "0", "frames": 10, "parts": {"root": {"x": [[10, 1]]}}})"),
+         "\"x\" key 0: the frame must lie between 0 and 9"},
+        {pack(R"({"name": "0", "frames": 10, "parts": {"root": {"x": [[4, 1], [4, 2]]}}})"),
+         "\"x\" key 1: frames must ascend"},
+        {pack(R"({"name": "0", "frames": 10, "parts": {"root": {"opacity": [[0, 300]]}}})"),
+         "opacity must lie between 0 and 255"},
+        {pack(R"({"name": "0", "frames": 10, "parts": {"root": {"color": [[0, [255, 0]]]}}})"),
+         "a colour must be [r, g, b]"},
+        {pack(R"({"name": "0", "frames": 10, "parts": {"root": {"y": [[0, 1, "ease"]]}}})"),
+         "the third entry can only be \"hold\""},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -102,6 +129,58 @@ TEST(AnimationData, MalformedFilesGiveClearErrors) {
         EXPECT_EQ(error.rfind("spritestudio/x/x.ssbp", 0), 0u) << error;
         EXPECT_NE(error.find(c.expected), std::string::npos) << "json: " << c.json << "\nerror: " << error;
     }
+}
+
+// Keys of one channel on a frame: held before the first and after the last key, linear between
+// two unless the earlier one holds.
+TEST(AnimationData, KeysInterpolateLinearlyOrHold) {
+    using Keys = std::vector<ss::PartKey>;
+    auto key = [](int frame, float v, bool hold = false) { return ss::PartKey{frame, {v, 0, 0}, hold}; };
+    const Keys ramp = {key(2, 10), key(6, 30), key(8, -10, true), key(12, 50)};
+    const struct {
+        const char* name;
+        Keys keys;
+        int frame;
+        float expected;
+    } cases[] = {
+        {"before the first key", ramp, 0, 10},
+        {"on a key", ramp, 6, 30},
+        {"a quarter of the way", ramp, 3, 15},
+        {"halfway, descending", ramp, 7, 10},
+        {"held up to the next key", ramp, 11, -10},
+        {"on the key after a hold", ramp, 12, 50},
+        {"after the last key", ramp, 40, 50},
+        {"a single key everywhere", {key(5, 7)}, 0, 7},
+        {"no keys", {}, 3, 0},
+    };
+    for (const auto& c : cases) EXPECT_FLOAT_EQ(ss::channelValueAt(c.keys, c.frame)[0], c.expected) << c.name;
+
+    // Parsed, every channel lands on its part; colours round to whole channels, untouched parts rest.
+    std::string error;
+    const auto file = AnimationFileData::parse(R"({"packs": [{"name": "p",
+        "cells": [{"name": "c", "image": "c.png", "rect": [2, 0, 4, 4], "pivot": [0.5, 0]}],
+        "parts": [{"name": "root"}, {"name": "body", "cell": "c"}],
+        "animations": [{"name": "0", "frames": 5, "parts": {"body": {
+            "x": [[0, 0], [4, 8]], "y": [[0, 3, "hold"], [4, 0]], "scaleX": [[0, 1], [4, 2]], "scaleY": [[2, 0.5]],
+            "rotation": [[0, 0], [4, -90]], "opacity": [[0, 255], [4, 0]], "color": [[0, [255, 255, 255]], [4, [0, 100, 0]]]
+        }}}]}]})", "k.ssbp", &error);
+    ASSERT_TRUE(file) << error;
+    const auto* pack = file->findPack("p");
+    EXPECT_EQ(pack->parts[1].cell, 0);
+    EXPECT_TRUE(pack->cells[0].hasRect);
+    EXPECT_EQ(pack->cells[0].rect, engine::Rect(2, 0, 4, 4));
+    EXPECT_EQ(pack->cells[0].pivot, engine::Vec2(0.5f, 0));
+    std::vector<ss::PartState> states;
+    pack->animations[0].partStatesAt(1, pack->parts.size(), states);
+    ASSERT_EQ(states.size(), 2u);
+    EXPECT_EQ(states[0], ss::PartState{});
+    const ss::PartState& body = states[1];
+    EXPECT_EQ(body.position, engine::Vec2(2, 3));
+    EXPECT_FLOAT_EQ(body.scaleX, 1.25f);
+    EXPECT_FLOAT_EQ(body.scaleY, 0.5f);
+    EXPECT_FLOAT_EQ(body.rotation, -22.5f);
+    EXPECT_FLOAT_EQ(body.opacity, 191.25f);
+    EXPECT_EQ(body.color, engine::Color3B(191, 216, 191));
 }
 
 TEST(AnimationResourceManager, DataNameIsTheFileNameWithoutFoldersAndExtension) {

@@ -322,7 +322,117 @@ struct AnimSpec {
     std::vector<const Entry*> animations;
 };
 
-std::string animationJson(const std::vector<AnimSpec>& packs) {
+// A placeholder picture an animation pack shows on its root part, written next to its file.
+struct AnimCell {
+    std::string path;
+    Size2 size;
+    std::vector<std::uint32_t> pixels;
+};
+
+enum class AnimLook { None, Character, Bullet, Effect };
+
+bool isCharacterAnimation(const std::string& name) {
+    return name == "wait_0" || name == "attack_0" || name == "damage_0" || name == "dead_0" || name == "appear_0";
+}
+
+// What a pack shows: characters (enemies, bosses, heroes, the player) by their animation names,
+// bullets by their shot names, and the skill and helper effects the battle plays.
+AnimLook lookOf(const std::string& file, const AnimSpec& pack) {
+    bool character = false, bullet = false;
+    for (const Entry* e : pack.animations) {
+        const std::string name = e->name.substr(e->name.find('/') + 1);
+        character = character || isCharacterAnimation(name);
+        bullet = bullet || name.rfind("attack_0_", 0) == 0;
+    }
+    if (character) return AnimLook::Character;
+    if (bullet) return AnimLook::Bullet;
+    if (file.rfind("spritestudio/effect_skill/", 0) == 0 || file.rfind("spritestudio/effect_npc/", 0) == 0)
+        return AnimLook::Effect;
+    return AnimLook::None;
+}
+
+// A filled shape with a darker one-pixel outline on a clear ground: a head over a rounded body
+// for characters, a disc for the rest.
+std::vector<std::uint32_t> silhouette(Size2 size, std::uint32_t colour, bool figure) {
+    const double w = size.w, h = size.h;
+    auto inside = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= size.w || y >= size.h) return false;
+        const double px = x + 0.5, py = y + 0.5;
+        auto ellipse = [&](double cx, double cy, double rx, double ry) {
+            const double dx = (px - cx) / rx, dy = (py - cy) / ry;
+            return dx * dx + dy * dy <= 1.0;
+        };
+        if (!figure) return ellipse(w / 2, h / 2, w / 2, h / 2);
+        const double head = std::min(w, h) * 0.18;
+        return ellipse(w / 2, head + 1, head, head) || ellipse(w / 2, h * 0.64, w * 0.4, h * 0.36 - 0.5);
+    };
+    const std::uint32_t border = ((colour >> 1) & 0x7F7F7F00u) | 0xFF;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(size.w) * size.h, 0);
+    for (int y = 0; y < size.h; ++y)
+        for (int x = 0; x < size.w; ++x) {
+            if (!inside(x, y)) continue;
+            const bool edge = !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1);
+            pixels[static_cast<std::size_t>(y) * size.w + x] = edge ? border : colour;
+        }
+    return pixels;
+}
+
+void writeKeys(JsonWriter& w, const char* channel, const std::vector<std::pair<int, double>>& keys) {
+    w.Key(channel);
+    w.StartArray();
+    for (const auto& [frame, value] : keys) {
+        w.StartArray();
+        w.Int(frame);
+        w.Double(value);
+        w.EndArray();
+    }
+    w.EndArray();
+}
+
+// Simple motion on the root part: a bob while waiting, a lunge on attack, a red flash on damage,
+// a fade in on appearing and out on death; bullets spin, effects grow and fade.
+void writeMotion(JsonWriter& w, AnimLook look, const std::string& animation, int frames, bool facesRight) {
+    if (frames < 3 || look == AnimLook::None) return;
+    const int last = frames - 1, mid = frames / 2;
+    w.Key("parts");
+    w.StartObject();
+    w.Key("root");
+    w.StartObject();
+    if (look == AnimLook::Bullet) {
+        writeKeys(w, "rotation", {{0, 0}, {last, 360}});
+    } else if (look == AnimLook::Effect) {
+        writeKeys(w, "scaleX", {{0, 0.5}, {last, 1.5}});
+        writeKeys(w, "scaleY", {{0, 0.5}, {last, 1.5}});
+        writeKeys(w, "opacity", {{0, 255}, {last, 0}});
+    } else if (animation == "wait_0") {
+        writeKeys(w, "y", {{0, 0}, {mid, 4}, {last, 0}});
+    } else if (animation == "attack_0") {
+        writeKeys(w, "x", {{0, 0}, {frames / 3, facesRight ? 16 : -16}, {last, 0}});
+    } else if (animation == "damage_0") {
+        w.Key("color");
+        w.StartArray();
+        for (const auto& [frame, c] : {std::pair<int, int>{0, 80}, {last, 255}}) {
+            w.StartArray();
+            w.Int(frame);
+            w.StartArray();
+            w.Int(255);
+            w.Int(c);
+            w.Int(c);
+            w.EndArray();
+            w.EndArray();
+        }
+        w.EndArray();
+        writeKeys(w, "x", {{0, 0}, {1, facesRight ? -4 : 4}, {last, 0}});
+    } else if (animation == "dead_0") {
+        writeKeys(w, "opacity", {{0, 255}, {last, 0}});
+    } else if (animation == "appear_0") {
+        writeKeys(w, "opacity", {{0, 0}, {last, 255}});
+    }
+    w.EndObject();
+    w.EndObject();
+}
+
+std::string animationJson(const std::string& file, const std::vector<AnimSpec>& packs, std::vector<AnimCell>& cells) {
     rapidjson::StringBuffer buffer;
     JsonWriter w(buffer);
     w.SetIndent(' ', 2);
@@ -337,11 +447,40 @@ std::string animationJson(const std::vector<AnimSpec>& packs) {
         w.StartObject();
         w.Key("name");
         w.String(pack.pack.c_str());
+        const AnimLook look = lookOf(file, pack);
+        if (look != AnimLook::None) {
+            Size2 size = look == AnimLook::Bullet ? Size2{24, 24} : Size2{160, 160};
+            if (look == AnimLook::Character) size = sizeAttr(*pack.animations.front(), {128, 128});
+            const auto slash = file.find_last_of('/') + 1;
+            const std::string stem = file.substr(slash, file.rfind('.') - slash);
+            AnimCell cell{file.substr(0, slash) + "cell_" + stem + "_" + pack.pack + ".png", size, {}};
+            Entry colourless;
+            cell.pixels = silhouette(size, colourOf(colourless, pack.pack), look == AnimLook::Character);
+            w.Key("cells");
+            w.StartArray();
+            w.StartObject();
+            w.Key("name");
+            w.String("body");
+            w.Key("image");
+            w.String(cell.path.c_str());
+            w.Key("pivot");
+            w.StartArray();
+            w.Double(0.5);
+            w.Double(look == AnimLook::Character ? 0.0 : 0.5);
+            w.EndArray();
+            w.EndObject();
+            w.EndArray();
+            cells.push_back(std::move(cell));
+        }
         w.Key("parts");
         w.StartArray();
         w.StartObject();
         w.Key("name");
         w.String("root");
+        if (look != AnimLook::None) {
+            w.Key("cell");
+            w.String("body");
+        }
         w.EndObject();
         w.EndArray();
         w.Key("animations");
@@ -389,6 +528,7 @@ std::string animationJson(const std::vector<AnimSpec>& packs) {
                 }
                 w.EndArray();
             }
+            writeMotion(w, look, name, frames, pack.pack.rfind("ani_ch_player_", 0) == 0);
             w.EndObject();
         }
         w.EndArray();
@@ -672,7 +812,14 @@ GenerateSummary generate(const Manifest& manifest, const fs::path& outRoot) {
         const Size2 size = sizeAttr(*e, {64, 64});
         writeFile(target(e->path), encodePng(size.w, size.h, drawPlaceholder(size.w, size.h, artKindOf(e->path), colourOf(*e, e->path), e->path)), summary);
     }
-    for (const auto& path : animationOrder) writeFile(target(path), animationJson(animationFiles[path]), summary);
+    for (const auto& path : animationOrder) {
+        std::vector<AnimCell> cells;
+        writeFile(target(path), animationJson(path, animationFiles[path], cells), summary);
+        // The cells go where their file goes, under the names the file gives them.
+        for (const AnimCell& cell : cells)
+            writeFile(target(path).parent_path() / cell.path.substr(cell.path.find_last_of('/') + 1),
+                      encodePng(cell.size.w, cell.size.h, cell.pixels), summary);
+    }
     for (const auto& path : layoutOrder) writeFile(target(path), layoutJson(layouts[path]), summary);
     return summary;
 }

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/loop/Director.h"
+#include "engine/anim/Player.h"
+#include "engine/anim/ResourceManager.h"
 #include "engine/base/Image.h"
+#include "engine/loop/Director.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/ProgressTimer.h"
@@ -327,6 +329,71 @@ TEST_F(RendererTest, DamagedFilesAndDegenerateTransformsDrawNothing) {
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) black.push_back({x, y, K});
     expectProbes(frame, black, "damaged file");
+}
+
+// Animation players: a 2 x 2 cell (R G over B W) on parts whose keys put them at a known state.
+// Frame 1 lies halfway between the keys of frames 0 and 2; the held rotation keeps frame 0's.
+TEST_F(RendererTest, AnimationPlayersDrawTheirPartsAtTheirKeyState) {
+    auto* scene = engine::Scene::create();
+    SceneKit kit(scene, tempPath());
+    kit.texture("cell", 2, 2, {rgba(R), rgba(G), rgba(B), rgba(W)});
+    const std::string cell = (tempPath() / "cell.png").string();
+    kvlma::test::writeFile(tempPath() / "hero.ssbp", R"({ "packs": [ {
+        "name": "hero",
+        "cells": [ { "name": "corner", "image": ")" + cell + R"(", "pivot": [0, 0] },
+                   { "name": "centre", "image": ")" + cell + R"(" } ],
+        "parts": [ { "name": "root" }, { "name": "body", "cell": "corner" }, { "name": "spin", "cell": "centre" } ],
+        "animations": [
+          { "name": "slide", "frames": 3,
+            "parts": { "body": { "x": [[0, 2], [2, 6]], "y": [[0, 5]] } } },
+          { "name": "turn", "frames": 3,
+            "parts": { "spin": { "rotation": [[0, 90, "hold"], [2, 0]], "opacity": [[0, 0], [2, 255]],
+                                 "color": [[0, [255, 128, 0]]], "x": [[0, 5]], "y": [[0, 5]] } } } ] },
+      { "name": "sparks",
+        "cells": [ { "name": "corner", "image": ")" + cell + R"(", "pivot": [0, 0] } ],
+        "parts": [ { "name": "root" }, { "name": "spark", "type": "effect", "cell": "corner" } ],
+        "animations": [ { "name": "still", "frames": 1 } ] } ] })");
+    kvlma::test::writeFile(tempPath() / "old.ssbp",
+                           R"({ "packs": [ { "name": "old", "parts": [ { "name": "root" } ],
+                                "animations": [ { "name": "wait_0", "frames": 4 } ] } ] })");
+    ss::ResourceManager resources;
+    ASSERT_EQ(resources.addData((tempPath() / "hero.ssbp").string()), "hero");
+    ASSERT_EQ(resources.addData((tempPath() / "old.ssbp").string()), "old");
+    auto player = [&](const char* data, const char* animation, Vec2 at, int frame) {
+        auto* p = ss::Player::create(&resources);
+        p->setData(data);
+        p->play(animation, 0, 0);
+        p->setFrameNo(frame);
+        p->setPosition(at);
+        scene->addChild(p);
+        return p;
+    };
+
+    // At (2, 3) the body part sits at (4, 5): its lower-left corner on (6, 8).
+    player("hero", "hero/slide", Vec2(2, 3), 1);
+    // Turned a quarter clockwise about its centre (8, 12), half faded, tinted orange, and the
+    // player at half alpha: the top row R G becomes the right column from the top down.
+    const Rgb tint{255, 128, 0};
+    auto faded = [&](Rgb c) { return over(times(c, tint), 64, K); };
+    player("hero", "hero/turn", Vec2(3, 7), 1)->setAlpha(128);
+    // The old file's part has no cell; the effect part draws only when built.
+    player("old", "old/wait_0", Vec2(0, 0), 2);
+    player("hero", "sparks/still", Vec2(12, 0), 0);
+
+    const Image& frame = renderer_.draw(scene, kSize, kSize);
+    expectProbes(frame,
+                 {{6, 9, R}, {7, 9, G}, {6, 8, B}, {7, 8, W}, {5, 8, K}, {8, 8, K}, {6, 10, K}, {6, 7, K},
+                  {8, 12, faded(R)}, {8, 11, faded(G)}, {7, 12, faded(B)}, {7, 11, faded(W)}, {9, 12, K}, {7, 13, K},
+                  {0, 0, K}, {12, 0, K}, {13, 1, K}},
+                 "players");
+
+    // Built, the effect part draws too, its corner on the player's position.
+    auto* effects = player("hero", "sparks/still", Vec2(12, 0), 0);
+    effects->setQualityLevel(2);
+    effects->play("sparks/still", 0, 0);
+    ASSERT_EQ(effects->getBuiltEffectPartCount(), 1);
+    expectProbes(renderer_.draw(scene, kSize, kSize), {{12, 1, R}, {13, 0, W}, {14, 0, K}}, "built effect part");
+    effects->stop();
 }
 
 // A label draws ink (rasterised by FreeType, the Latin fallback standing in for a font file that
