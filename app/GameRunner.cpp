@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <ostream>
 #include <random>
@@ -19,12 +19,13 @@
 #include "app/TouchPlayer.h"
 #include "config/Settings.h"
 #include "engine/base/Clock.h"
-#include "engine/loop/Director.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
+#include "engine/loop/Director.h"
 #include "engine/loop/View.h"
 #include "engine/scene/Scene.h"
+#include "engine/window/WindowView.h"
 #include "game/battle/Enemy.h"
 #include "game/battle/EnemyManager.h"
 #include "game/battle/GoldManager.h"
@@ -46,7 +47,6 @@
 #include "game/scenes/GameApplication.h"
 #include "game/scenes/GameScene.h"
 #include "tools/gameserver/GameServer.h"
-#include "engine/window/WindowView.h"
 
 namespace {
 
@@ -168,7 +168,8 @@ bool GameRunner::startServers(std::string& error) {
     const std::string gameUrl = chosen(options.gameServer, "KVLMA_GAME_SERVER");
     const std::string assetUrl = chosen(options.assetServer, "KVLMA_ASSET_SERVER");
     if (gameUrl.empty() || assetUrl.empty()) {
-        const fs::path archives = options.archiveDir.empty() ? fs::path(builtArchiveDir()) : fs::path(options.archiveDir);
+        const fs::path archives =
+            options.archiveDir.empty() ? fs::path(builtArchiveDir()) : fs::path(options.archiveDir);
         if (assetUrl.empty() && !fs::is_regular_file(archives / "catalog.json")) {
             error = "no catalog.json in " + archives.string() + " (build the project first, or give --archives DIR)";
             return false;
@@ -222,7 +223,6 @@ bool GameRunner::start(std::string& error) {
     Util::seedRandom(seed);
     started = true;
     if (!startServers(error)) return false;
-
 
     // The game's writable folder, and the packaged files of this build (the launch adds its own
     // search paths in front of them).
@@ -436,8 +436,8 @@ int GameRunner::run(std::ostream& out) {
         << (untilClosed ? std::string("until the window closes") : gameTime(options.frames) + " of game time")
         << (window ? ", in a window" : ", ");
     if (!window) out << options.tapsPerSecond << " taps/s";
-    out << ", seed " << seed << (options.realtime ? ", real time" : ", manual clock")
-        << ", game folder " << (temporaryFolder ? "in a temp folder (removed at the end)" : saveDir.string())
+    out << ", seed " << seed << (options.realtime ? ", real time" : ", manual clock") << ", game folder "
+        << (temporaryFolder ? "in a temp folder (removed at the end)" : saveDir.string())
         << (server ? ", loopback server at " + server->baseUrl() : std::string()) << std::endl;
     using Wall = std::chrono::steady_clock;
     const Wall::time_point runStart = Wall::now();
@@ -486,8 +486,7 @@ int GameRunner::run(std::ostream& out) {
         out << "the game ended itself after " << gameTime(frame)
             << " of game time (a language change or the quit question ends the application)" << std::endl;
     out << "end after " << gameTime(frame) << " of game time (" << frame << " frames in " << wallText
-        << " s of wall time) on " << sceneName() << "; " << (player ? player->describe() : std::string())
-        << std::endl;
+        << " s of wall time) on " << sceneName() << "; " << (player ? player->describe() : std::string()) << std::endl;
     if (!options.dumpFile.empty()) {
         std::ofstream file(options.dumpFile, std::ios::trunc);
         file << dump;

@@ -5,9 +5,9 @@
 #include <typeinfo>
 
 #include "app/GameRunner.h"
+#include "engine/input/Input.h"
 #include "engine/loop/Director.h"
 #include "engine/loop/View.h"
-#include "engine/input/Input.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
 #include "game/battle/Supply.h"
@@ -124,7 +124,8 @@ const std::vector<Screen>& screens() {
         {"first-boot", "the first boot's opening", RunMode::Play,
          [](const GameRunner& r) { return sceneIs(r, "FirstBootScene"); }, nothing, 15},
         {"next-mission", "the next-mission screen of the first boot", RunMode::Play,
-         [](const GameRunner&) { return findNode<NextMissionInfoLayer>(runningScene()) != nullptr; }, nothing, 45, shows<NextMissionInfoLayer>},
+         [](const GameRunner&) { return findNode<NextMissionInfoLayer>(runningScene()) != nullptr; }, nothing, 45,
+         shows<NextMissionInfoLayer>},
         {"game", "the battle screen with its head-up display and the bottom bar", RunMode::Battle, inBattle, nothing,
          60},
         {"menu-player", "the bottom bar's player menu", RunMode::Battle, inBattle,
@@ -141,8 +142,8 @@ const std::vector<Screen>& screens() {
              return bar != nullptr && tapNode(bar->getMainMenuButton(MainMenuLayer::DATABASE));
          },
          60, shows<DatabaseLayer>},
-        {"settings", "the settings screen", RunMode::Battle, inBattle, [] { return tapHudButton("ui_game_btn_setting"); },
-         60, shows<SettingLayer>},
+        {"settings", "the settings screen", RunMode::Battle, inBattle,
+         [] { return tapHudButton("ui_game_btn_setting"); }, 60, shows<SettingLayer>},
         {"achievements", "the achievements screen", RunMode::Battle, inBattle,
          [] { return tapHudButton("ui_game_btn_achievement"); }, 60, shows<AchievementLayer>},
         {"ranking", "the ranking event screen", RunMode::Battle, inBattle, [] { return tapHudButton("ranking_btn"); },
@@ -150,9 +151,11 @@ const std::vector<Screen>& screens() {
         {"help", "a help page (the boss stage's)", RunMode::Battle, inBattle,
          [] { return TutorialPopup::create(TUTORIAL_BOSS) != nullptr; }, 30, shows<TutorialPopup>},
         {"offline-gold", "the gold earned while away", RunMode::Battle, inBattle,
-         [] { return BackgroundGoldPopup::create(GameScene::BigInt(123456)) != nullptr; }, 30, shows<BackgroundGoldPopup>},
+         [] { return BackgroundGoldPopup::create(GameScene::BigInt(123456)) != nullptr; }, 30,
+         shows<BackgroundGoldPopup>},
         {"dialog-notice", "a one-button dialog (too few diamonds)", RunMode::Battle, inBattle,
-         [] { return CommonDialog::create(text(Define::DIAMOND_SHORTAGE_DIALOG)) != nullptr; }, 30, shows<CommonDialog>},
+         [] { return CommonDialog::create(text(Define::DIAMOND_SHORTAGE_DIALOG)) != nullptr; }, 30,
+         shows<CommonDialog>},
         {"dialog-quit", "the two-button quit question of the back key", RunMode::Battle, inBattle,
          [] {
              engine::Input::keyPressed(engine::KeyCode::Back);
@@ -161,7 +164,8 @@ const std::vector<Screen>& screens() {
          },
          30, shows<CommonDialog>},
         {"dialog-video", "the video-reward question", RunMode::Battle, inBattle,
-         [] { return CustomDialog::createMedalUp(text(Define::SELECT_WATCH_MOVIE)) != nullptr; }, 30, shows<CommonDialog>},
+         [] { return CustomDialog::createMedalUp(text(Define::SELECT_WATCH_MOVIE)) != nullptr; }, 30,
+         shows<CommonDialog>},
         {"dialog-supply", "a supply drop's reward", RunMode::Battle, inBattle,
          [] {
              const std::string message = SupplyManager::getSupplyMessage(Supply::KIND_GOLD, GameScene::BigInt(5000));

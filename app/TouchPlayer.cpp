@@ -11,9 +11,9 @@
 
 #include <boost/multiprecision/cpp_int.hpp>
 
-#include "engine/loop/Director.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/Input.h"
+#include "engine/loop/Director.h"
 #include "engine/scene/ProgressTimer.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
@@ -101,13 +101,13 @@ constexpr float kShortestDrag = MyScrollView::TAP_THRESHOLD + 10.0f;
 
 constexpr const char* kPlayerName = "Runner";
 // The menus the player visits in turn; the shop only while a skill cools down.
-constexpr std::array<MainMenuLayer::Menu, 6> kMenuRound = {MainMenuLayer::PLAYER, MainMenuLayer::HERO,
-                                                          MainMenuLayer::PLAYER, MainMenuLayer::HERO,
-                                                          MainMenuLayer::ARTIFACT, MainMenuLayer::SHOP};
+constexpr std::array<MainMenuLayer::Menu, 6> kMenuRound = {MainMenuLayer::PLAYER,   MainMenuLayer::HERO,
+                                                           MainMenuLayer::PLAYER,   MainMenuLayer::HERO,
+                                                           MainMenuLayer::ARTIFACT, MainMenuLayer::SHOP};
 // The shop's virtual item that ends every skill cooldown.
 constexpr int kCooldownResetItem = VIRTUAL_ITEM_RESET_SKILL_COOL_TIME + 1;
-constexpr std::array<const char*, 5> kCloseButtonNames = {"close_button", "footer_close_button",
-                                                          "header_close_button", "close_btn", "close"};
+constexpr std::array<const char*, 5> kCloseButtonNames = {"close_button", "footer_close_button", "header_close_button",
+                                                          "close_btn", "close"};
 
 Vec2 centreOf(const engine::Node* node) {
     const engine::Size& size = node->getContentSize();
@@ -240,8 +240,7 @@ int claimedAchievements() {
 // The look of skill button k: shown, learned, white, its meter empty and no countdown: ready.
 bool skillReady(GameScene* game, int index) {
     Button* button = game->getSkillButton(index);
-    if (!tappable(button) || button->getOpacity() < 255 || button->getColor() != engine::Color3B::white())
-        return false;
+    if (!tappable(button) || button->getOpacity() < 255 || button->getColor() != engine::Color3B::white()) return false;
     if (const engine::Node* cover = button->getChildByName("disabled"); cover != nullptr && cover->isVisible())
         return false;
     if (auto* meter = child<engine::ProgressTimer>(button, "meter"); meter != nullptr && meter->getPercentage() > 0)
@@ -295,12 +294,12 @@ std::string TouchPlayer::describe() const {
     std::ostringstream line;
     line << "taps " << counters.taps << ", coins " << counters.coins << ", skill uses " << counters.skillUses
          << ", supplies " << counters.supplies << ", player levels " << counters.playerLevels << ", skill levels "
-         << counters.skillLevels << ", heroes hired " << counters.heroesHired << ", hero levels "
-         << counters.heroLevels << ", artifacts " << counters.artifacts << ", shop buys " << counters.shopBuys
-         << ", achievements claimed " << counters.achievementsClaimed << ", dialogs answered "
-         << counters.dialogsAnswered << ", tutorials closed " << counters.tutorialsClosed << ", missions started "
-         << counters.missionsStarted << ", prestiges " << counters.prestiges << ", rankings opened "
-         << counters.rankingOpened << ", boss challenges " << counters.bossChallenges;
+         << counters.skillLevels << ", heroes hired " << counters.heroesHired << ", hero levels " << counters.heroLevels
+         << ", artifacts " << counters.artifacts << ", shop buys " << counters.shopBuys << ", achievements claimed "
+         << counters.achievementsClaimed << ", dialogs answered " << counters.dialogsAnswered << ", tutorials closed "
+         << counters.tutorialsClosed << ", missions started " << counters.missionsStarted << ", prestiges "
+         << counters.prestiges << ", rankings opened " << counters.rankingOpened << ", boss challenges "
+         << counters.bossChallenges;
     return line.str();
 }
 
@@ -548,8 +547,8 @@ void TouchPlayer::playBattle(GameScene* game) {
 }
 
 void TouchPlayer::tapEnemies(MainMenuLayer* bar) {
-    const auto due = static_cast<std::int64_t>(
-        std::floor(static_cast<double>(frame + 1) * tapsPerSecond / kFramesPerSecond + 1e-9));
+    const auto due =
+        static_cast<std::int64_t>(std::floor(static_cast<double>(frame + 1) * tapsPerSecond / kFramesPerSecond + 1e-9));
     const std::int64_t pending = due - tapsAsked;
     tapsAsked = due;
     if (pending <= 0) return;
@@ -585,8 +584,8 @@ bool TouchPlayer::useSupply(GameScene* game, MainMenuLayer* bar) {
     // A drop on offer: the button shown in full, still, with its glow pulsing (white, then red
     // while the drop is about to leave).
     const engine::Node* glow = supply != nullptr ? supply->getChildByName("eff_wait") : nullptr;
-    if (!tappable(supply) || supply->getOpacity() < 255 || supply->getNumberOfRunningActions() > 0 ||
-        glow == nullptr || glow->getNumberOfRunningActions() == 0 || coveredByMenu(bar, centreOf(supply)))
+    if (!tappable(supply) || supply->getOpacity() < 255 || supply->getNumberOfRunningActions() > 0 || glow == nullptr ||
+        glow->getNumberOfRunningActions() == 0 || coveredByMenu(bar, centreOf(supply)))
         return false;
     tapWidget(supply);
     // A drop on offer answers with the button's pop.
@@ -773,7 +772,8 @@ bool TouchPlayer::buyInMenu(MenuLayer* menu) {
             for (engine::Node* row : shop->getListContainer()->getChildren()) {
                 const auto* label = child<engine::ui::Text>(row, "name");
                 auto* button = child<Button>(row, "button");
-                if (label == nullptr || label->getString() != name || button == nullptr || !button->isBright()) continue;
+                if (label == nullptr || label->getString() != name || button == nullptr || !button->isBright())
+                    continue;
                 if (!tappable(button)) return scrollTowards(shop->getScrollView(), button);
                 tapWidget(button);
                 expecting = Expectation::COOLDOWN_RESET;

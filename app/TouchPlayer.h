@@ -140,8 +140,8 @@ private:
     Counters counters;
     std::int64_t frame = 0;
     int nextTouchId = 1;
-    std::int64_t tapsAsked = 0;      // enemy taps due so far
-    std::int64_t uiFreeAt = 0;       // the earliest frame of the next tap on the interface
+    std::int64_t tapsAsked = 0;  // enemy taps due so far
+    std::int64_t uiFreeAt = 0;   // the earliest frame of the next tap on the interface
     std::int64_t nextCoinTap = 0;
     std::int64_t nextSkillLook = 0;
     std::int64_t nextSupplyLook = 0;

@@ -8,7 +8,7 @@ packages=(
   rapidjson-dev picojson-dev libzip-dev libtinyxml2-dev libpng-dev libcpp-httplib-dev
   libfreetype-dev fonts-noto-cjk fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
-  zip unzip
+  zip unzip python3
   libsdl2-dev xvfb xauth x11-utils
   clang libclang-rt-14-dev clang-format
 )

@@ -55,7 +55,7 @@ int integer(const Value& object, const char* key, const std::string& where, long
 bool finiteNumber(const Value& v) { return v.IsNumber() && std::isfinite(v.GetDouble()); }
 
 constexpr std::array<std::string_view, kPartChannelCount> kChannelNames = {"x",        "y",       "scaleX", "scaleY",
-                                                                            "rotation", "opacity", "color"};
+                                                                           "rotation", "opacity", "color"};
 
 // One channel's keys: [frame, value] or [frame, value, "hold"], frames ascending inside the animation.
 std::vector<PartKey> parseKeys(const Value& v, PartChannel channel, int frameCount, const std::string& where) {
@@ -103,7 +103,8 @@ std::vector<PartTrack> parseTracks(const Value& v, const AnimationPackData& pack
     for (auto it = v.MemberBegin(); it != v.MemberEnd(); ++it) {
         const std::string name(it->name.GetString(), it->name.GetStringLength());
         const std::string pw = where + ": part \"" + name + "\"";
-        auto part = std::find_if(pack.parts.begin(), pack.parts.end(), [&](const PartData& p) { return p.name == name; });
+        auto part =
+            std::find_if(pack.parts.begin(), pack.parts.end(), [&](const PartData& p) { return p.name == name; });
         if (part == pack.parts.end()) fail(pw, "the pack has no such part");
         const int partIndex = static_cast<int>(part - pack.parts.begin());
         if (std::any_of(tracks.begin(), tracks.end(), [&](const PartTrack& t) { return t.part == partIndex; }))
@@ -130,7 +131,8 @@ CellData parseCell(const Value& v, const std::string& where) {
     auto text = [&](const char* key) -> std::string {
         const Value* t = member(v, key);
         if (!t) return {};
-        if (!t->IsString() || t->GetStringLength() == 0) fail(at, std::string("\"") + key + "\" must be a non-empty string");
+        if (!t->IsString() || t->GetStringLength() == 0)
+            fail(at, std::string("\"") + key + "\" must be a non-empty string");
         return std::string(t->GetString(), t->GetStringLength());
     };
     cell.image = text("image");
@@ -146,13 +148,15 @@ CellData parseCell(const Value& v, const std::string& where) {
             !((*rect)[3].GetDouble() > 0))
             fail(at, "\"rect\" must be [x, y, width, height] with x, y not negative and a positive size");
         cell.hasRect = true;
-        cell.rect = engine::Rect(static_cast<float>((*rect)[0].GetDouble()), static_cast<float>((*rect)[1].GetDouble()),
-                                 static_cast<float>((*rect)[2].GetDouble()), static_cast<float>((*rect)[3].GetDouble()));
+        cell.rect =
+            engine::Rect(static_cast<float>((*rect)[0].GetDouble()), static_cast<float>((*rect)[1].GetDouble()),
+                         static_cast<float>((*rect)[2].GetDouble()), static_cast<float>((*rect)[3].GetDouble()));
     }
     if (const Value* pivot = member(v, "pivot")) {
         if (!pivot->IsArray() || pivot->Size() != 2 || !finiteNumber((*pivot)[0]) || !finiteNumber((*pivot)[1]))
             fail(at, "\"pivot\" must be [x, y]");
-        cell.pivot = engine::Vec2(static_cast<float>((*pivot)[0].GetDouble()), static_cast<float>((*pivot)[1].GetDouble()));
+        cell.pivot =
+            engine::Vec2(static_cast<float>((*pivot)[0].GetDouble()), static_cast<float>((*pivot)[1].GetDouble()));
     }
     return cell;
 }
@@ -215,7 +219,8 @@ AnimationPackData parsePack(const Value& v, const std::string& where) {
         std::size_t index = 0;
         for (const auto& c : cells->GetArray()) {
             CellData cell = parseCell(c, at + ": cell " + std::to_string(index++));
-            if (std::any_of(pack.cells.begin(), pack.cells.end(), [&](const CellData& o) { return o.name == cell.name; }))
+            if (std::any_of(pack.cells.begin(), pack.cells.end(),
+                            [&](const CellData& o) { return o.name == cell.name; }))
                 fail(at, "a second cell is named \"" + cell.name + "\"");
             pack.cells.push_back(std::move(cell));
         }
@@ -240,8 +245,8 @@ AnimationPackData parsePack(const Value& v, const std::string& where) {
             }
             if (const Value* cell = member(p, "cell")) {
                 const std::string_view c = cell->IsString() ? cell->GetString() : "";
-                auto found = std::find_if(pack.cells.begin(), pack.cells.end(),
-                                          [&](const CellData& d) { return d.name == c; });
+                auto found =
+                    std::find_if(pack.cells.begin(), pack.cells.end(), [&](const CellData& d) { return d.name == c; });
                 if (found == pack.cells.end()) fail(pw, "\"cell\" must name one of the pack's cells");
                 part.cell = static_cast<int>(found - pack.cells.begin());
             }

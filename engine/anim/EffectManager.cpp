@@ -21,7 +21,8 @@ void EffectManager::destroyInstance() {
 }
 
 EffectManager::EffectManager() {
-    frameStep_ = engine::Loop::get()->addFrameStep("animation effects", [this](float dt) { update(dt); }, false);
+    frameStep_ = engine::Loop::get()->addFrameStep(
+        "animation effects", [this](float dt) { update(dt); }, false);
 }
 
 void EffectManager::setBufferSize(int size) {

@@ -26,7 +26,8 @@ std::string withSlash(std::string path) {
 std::string defaultWritablePath() {
     if (const char* dir = std::getenv("KVLMA_WRITABLE_DIR"); dir && *dir) return withSlash(dir);
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return withSlash(std::string(xdg) + "/kvlma");
-    if (const char* home = std::getenv("HOME"); home && *home) return withSlash(std::string(home) + "/.local/share/kvlma");
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return withSlash(std::string(home) + "/.local/share/kvlma");
     return "./kvlma-data/";
 }
 
@@ -69,9 +70,7 @@ std::string FileUtils::fullPathForFilename(const std::string& filename) const {
     return isFileExist(filename) ? filename : "";
 }
 
-std::string FileUtils::getWritablePath() const {
-    return writablePath_.empty() ? defaultWritablePath() : writablePath_;
-}
+std::string FileUtils::getWritablePath() const { return writablePath_.empty() ? defaultWritablePath() : writablePath_; }
 
 void FileUtils::setWritablePath(const std::string& path) {
     writablePath_ = withSlash(path);

@@ -55,7 +55,8 @@ bool Image::loadPng(const std::string& path, Image& out, std::string* error) {
 }
 
 bool Image::savePng(const std::string& path, std::string* error) const {
-    if (width <= 0 || height <= 0 || rgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
+    if (width <= 0 || height <= 0 ||
+        rgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
         if (error) *error = path + ": the picture is empty or its size does not match its pixels";
         return false;
     }

@@ -4,8 +4,8 @@
 #include <unordered_map>
 
 #include "engine/base/Invariant.h"
-#include "engine/base/Loop.h"
 #include "engine/base/Log.h"
+#include "engine/base/Loop.h"
 #include "engine/input/EventListener.h"
 #include "engine/input/Touch.h"
 #include "engine/scene/Node.h"

@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "engine/base/Loop.h"
 #include "engine/base/Log.h"
+#include "engine/base/Loop.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/Touch.h"
 

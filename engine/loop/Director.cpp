@@ -10,8 +10,8 @@
 #include "engine/base/Invariant.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
-#include "engine/loop/View.h"
 #include "engine/input/EventDispatcher.h"
+#include "engine/loop/View.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/TextureCache.h"
 

@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
+#include "engine/base/Image.h"
 #include "engine/base/Ref.h"
 #include "engine/base/Types.h"
-#include "engine/base/Image.h"
 
 // The window view. With the show-all policy the whole design area stays visible, scaled by one
 // factor into the frame (bars fill the rest), so the visible size is the design size and the visible

@@ -105,7 +105,7 @@ void forEachSpan(const AffineTransform& toImage, const Rect& local, const ClipRe
 bool insideCut(const RadialCut& cut, double u, double v) {
     const double dx = cut.reverse ? cut.centre.x - u : u - cut.centre.x, dy = v - cut.centre.y;
     const bool rightHalf = dx > 0 || (dx == 0 && dy > 0);  // angles [0, pi)
-    const double c = dy * cut.edgeX - dx * cut.edgeY;     // > 0: before the edge, turning clockwise
+    const double c = dy * cut.edgeX - dx * cut.edgeY;      // > 0: before the edge, turning clockwise
     return cut.sweep <= 3.14159265358979323846 ? rightHalf && c > 0 : rightHalf || c > 0;
 }
 
@@ -151,7 +151,8 @@ inline void emit(std::uint8_t* d, unsigned r, unsigned g, unsigned b, unsigned a
         d[3] = static_cast<std::uint8_t>(std::min(255u, d[3] + a));
     } else {
         if (a == 255) {
-            d[0] = static_cast<std::uint8_t>(r), d[1] = static_cast<std::uint8_t>(g), d[2] = static_cast<std::uint8_t>(b);
+            d[0] = static_cast<std::uint8_t>(r), d[1] = static_cast<std::uint8_t>(g),
+            d[2] = static_cast<std::uint8_t>(b);
             d[3] = 255;
         } else if (a != 0 || (r | g | b) != 0) {
             const unsigned inv = 255 - a;
@@ -237,7 +238,8 @@ void drawRow(const RowJob& job, const Source& src, const Factors& f, const Radia
         if (job.dfx == 65536 && job.dfy == 0 && (fx & 0xFFFF) == 0 && (fy & 0xFFFF) == 0) {
             const int ix = static_cast<int>(fx >> 16), iy = static_cast<int>(fy >> 16);
             if (ix >= src.sx0 && ix + n - 1 <= src.sx1 && iy >= src.sy0 && iy <= src.sy1) {
-                const std::size_t at = static_cast<std::size_t>(iy) * static_cast<std::size_t>(src.width) + static_cast<std::size_t>(ix);
+                const std::size_t at =
+                    static_cast<std::size_t>(iy) * static_cast<std::size_t>(src.width) + static_cast<std::size_t>(ix);
                 const std::uint8_t* p = src.base + at * 4;
                 if (src.runs) {
                     // Whole runs: opaque ones copied (when nothing modulates), transparent ones skipped.
@@ -322,7 +324,8 @@ void drawRow(const RowJob& job, const Source& src, const Factors& f, const Radia
         const std::size_t xa = static_cast<std::size_t>(std::clamp(ix, src.sx0, src.sx1)) * 4;
         const std::size_t xb = static_cast<std::size_t>(std::clamp(ix + 1, src.sx0, src.sx1)) * 4;
         const std::uint8_t* rowA = src.base + static_cast<std::size_t>(std::clamp(iy, src.sy0, src.sy1)) * src.stride;
-        const std::uint8_t* rowB = src.base + static_cast<std::size_t>(std::clamp(iy + 1, src.sy0, src.sy1)) * src.stride;
+        const std::uint8_t* rowB =
+            src.base + static_cast<std::size_t>(std::clamp(iy + 1, src.sy0, src.sy1)) * src.stride;
         emitPacked<Plain, B>(d, sampleBilinear(rowA, rowB, xa, xb, wx, wy), f);
     }
 }
@@ -335,7 +338,8 @@ RowFn pickCut(bool cut) {
 }
 
 RowFn pickRow(bool plain, Blend blend, bool cut) {
-    if (blend == Blend::Additive) return plain ? pickCut<true, Blend::Additive>(cut) : pickCut<false, Blend::Additive>(cut);
+    if (blend == Blend::Additive)
+        return plain ? pickCut<true, Blend::Additive>(cut) : pickCut<false, Blend::Additive>(cut);
     return plain ? pickCut<true, Blend::Alpha>(cut) : pickCut<false, Blend::Alpha>(cut);
 }
 
@@ -347,10 +351,17 @@ void Canvas::drawTexture(const AffineTransform& toImage, const Rect& local, cons
     if (!texture.pixels || texture.pixels->rgba.empty()) return;
     if (modulate.a == 0 && blend == Blend::Alpha) return;
     const Image& tex = *texture.pixels;
-    Source src{tex.rgba.data(), static_cast<std::size_t>(tex.width) * 4, std::max(0, texture.sx0), std::max(0, texture.sy0),
-               std::min(tex.width, texture.sx1) - 1, std::min(tex.height, texture.sy1) - 1, texture.runs, tex.width};
+    Source src{tex.rgba.data(),
+               static_cast<std::size_t>(tex.width) * 4,
+               std::max(0, texture.sx0),
+               std::max(0, texture.sy0),
+               std::min(tex.width, texture.sx1) - 1,
+               std::min(tex.height, texture.sy1) - 1,
+               texture.runs,
+               tex.width};
     if (src.sx0 > src.sx1 || src.sy0 > src.sy1) return;
-    const Factors f{(modulate.r * modulate.a * 65536u + 32512) / 65025, (modulate.g * modulate.a * 65536u + 32512) / 65025,
+    const Factors f{(modulate.r * modulate.a * 65536u + 32512) / 65025,
+                    (modulate.g * modulate.a * 65536u + 32512) / 65025,
                     (modulate.b * modulate.a * 65536u + 32512) / 65025, (modulate.a * 65536u + 127) / 255};
     const RowFn row = pickRow(modulate.identity(), blend, cut.enabled);
 
@@ -363,8 +374,16 @@ void Canvas::drawTexture(const AffineTransform& toImage, const Rect& local, cons
         const double dtx = localToTexel.a * inv.a + localToTexel.c * inv.b;
         const double dty = localToTexel.b * inv.a + localToTexel.d * inv.b;
         auto fixed = [](double v) { return std::llround(std::clamp(v, -1e9, 1e9) * 65536.0); };
-        RowJob job{frame_.pixel(span.first, y), span.last - span.first + 1, fixed(tx - 0.5), fixed(ty - 0.5),
-                   fixed(dtx), fixed(dty), u0, v0, inv.a, inv.b};
+        RowJob job{frame_.pixel(span.first, y),
+                   span.last - span.first + 1,
+                   fixed(tx - 0.5),
+                   fixed(ty - 0.5),
+                   fixed(dtx),
+                   fixed(dty),
+                   u0,
+                   v0,
+                   inv.a,
+                   inv.b};
         row(job, src, f, cut);
     });
 }

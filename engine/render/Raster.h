@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "engine/base/AffineTransform.h"
-#include "engine/base/Types.h"
 #include "engine/base/Image.h"
+#include "engine/base/Types.h"
 
 // The renderer's rasteriser: fills the pixels whose centres fall inside a transformed rectangle,
 // with a constant colour or a bilinear sample of a premultiplied texture, blended over the frame.
@@ -39,9 +39,9 @@ struct TextureRegion {
 // A cut of the quad in its own space: only points inside the sweep are drawn.
 struct RadialCut {
     bool enabled = false;
-    Vec2 centre;            // in the quad's local space
-    double sweep = 0;       // radians, 0 to 2 pi, clockwise from twelve o'clock
-    bool reverse = false;   // counter-clockwise instead
+    Vec2 centre;                  // in the quad's local space
+    double sweep = 0;             // radians, 0 to 2 pi, clockwise from twelve o'clock
+    bool reverse = false;         // counter-clockwise instead
     double edgeX = 0, edgeY = 1;  // the sweep's end direction: (sin sweep, cos sweep)
 
     void setSweep(double radians) {
@@ -57,8 +57,7 @@ public:
     Image& image() { return frame_; }
 
     // Fills the local rectangle `local` mapped by `toImage` (local space to image pixels).
-    void fillRect(const AffineTransform& toImage, const Rect& local, Color4B colour, Blend blend,
-                  const ClipRect& clip);
+    void fillRect(const AffineTransform& toImage, const Rect& local, Color4B colour, Blend blend, const ClipRect& clip);
     // Draws a texture region onto the local rectangle `local`; `localToTexel` maps local points to
     // texel coordinates (texel centres at i + 0.5).
     void drawTexture(const AffineTransform& toImage, const Rect& local, const AffineTransform& localToTexel,

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <typeindex>
 #include <typeinfo>
-#include <set>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/anim/Player.h"
+#include "engine/base/Loop.h"
 #include "engine/render/Raster.h"
 #include "engine/render/Text.h"
 #include "engine/scene/Label.h"
@@ -18,7 +19,9 @@
 #include "engine/scene/ProgressTimer.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrame.h"
+#include "engine/scene/SpriteFrameCache.h"
 #include "engine/scene/Texture2D.h"
+#include "engine/scene/TextureCache.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CheckBox.h"
 #include "engine/ui/ImageView.h"
@@ -27,9 +30,6 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/TextField.h"
 #include "engine/ui/WidgetImage.h"
-#include "engine/base/Loop.h"
-#include "engine/scene/SpriteFrameCache.h"
-#include "engine/scene/TextureCache.h"
 
 namespace engine::render {
 
@@ -55,7 +55,8 @@ Picture pictureOf(const SpriteFrame* frame) {
     const Rect& r = frame->getRect();
     const Size& o = frame->getOriginalSize();
     return {frame->getTexture(), r, frame->isRotated(),
-            Vec2(frame->getOffset().x + (o.width - r.size.width) / 2, frame->getOffset().y + (o.height - r.size.height) / 2),
+            Vec2(frame->getOffset().x + (o.width - r.size.width) / 2,
+                 frame->getOffset().y + (o.height - r.size.height) / 2),
             o};
 }
 
@@ -93,8 +94,8 @@ struct Target {
 
 // Draws the part `src` of the picture (picture space: y up, the untrimmed picture at (0, 0))
 // stretched over `dst` in the node's space, only inside `limit` when given.
-void drawPicture(const Picture& pic, const Rect& src, const Rect& dst, const Target& target, const Rect* limit = nullptr,
-                 const RadialCut& cut = {}) {
+void drawPicture(const Picture& pic, const Rect& src, const Rect& dst, const Target& target,
+                 const Rect* limit = nullptr, const RadialCut& cut = {}) {
     if (!pic.texture || !(src.size.width > 0) || !(src.size.height > 0) || !(dst.size.width > 0) ||
         !(dst.size.height > 0))
         return;
@@ -102,7 +103,8 @@ void drawPicture(const Picture& pic, const Rect& src, const Rect& dst, const Tar
     Rect shown;
     if (!intersect(src, trimmed, shown)) return;
     const double sx = src.size.width / dst.size.width, sy = src.size.height / dst.size.height;
-    const AffineTransform localToPicture{sx, 0, 0, sy, src.origin.x - dst.origin.x * sx, src.origin.y - dst.origin.y * sy};
+    const AffineTransform localToPicture{
+        sx, 0, 0, sy, src.origin.x - dst.origin.x * sx, src.origin.y - dst.origin.y * sy};
     Rect local(static_cast<float>(dst.origin.x + (shown.origin.x - src.origin.x) / sx),
                static_cast<float>(dst.origin.y + (shown.origin.y - src.origin.y) / sy),
                static_cast<float>(shown.size.width / sx), static_cast<float>(shown.size.height / sy));
@@ -133,7 +135,8 @@ void drawWhole(const Picture& pic, const Size& size, const Target& target, const
 // Nine-slice: the corners keep their size, the edges stretch along, the centre both ways. `insets`
 // is the centre rectangle in the picture's pixels from its top-left corner; none given takes the
 // middle third.
-void drawNineSlice(const Picture& pic, Rect insets, const Size& size, const Target& target, const Rect* limit = nullptr) {
+void drawNineSlice(const Picture& pic, Rect insets, const Size& size, const Target& target,
+                   const Rect* limit = nullptr) {
     const float ow = pic.original.width, oh = pic.original.height;
     if (!(ow > 0) || !(oh > 0)) return;
     if (!(insets.size.width > 0) || !(insets.size.height > 0)) insets = Rect(ow / 3, oh / 3, ow / 3, oh / 3);
@@ -156,8 +159,10 @@ void drawNineSlice(const Picture& pic, Rect insets, const Size& size, const Targ
 void drawImage(const ui::WidgetImage& image, bool nineSlice, const Rect& insets, const Size& size, const Target& target,
                const Rect* limit = nullptr) {
     const Picture pic = pictureOf(image);
-    if (nineSlice) drawNineSlice(pic, insets, size, target, limit);
-    else drawWhole(pic, size, target, limit);
+    if (nineSlice)
+        drawNineSlice(pic, insets, size, target, limit);
+    else
+        drawWhole(pic, size, target, limit);
 }
 
 // The part of a progress timer's sprite its percentage uncovers: a bar grows from the midpoint,
@@ -190,7 +195,8 @@ void drawProgressTimer(const ProgressTimer* timer, const Target& target) {
         if (hi[axis] > 1) lo[axis] -= hi[axis] - 1, hi[axis] = 1;
     }
     const Rect limit(static_cast<float>(lo[0] * size.width), static_cast<float>(lo[1] * size.height),
-                     static_cast<float>((hi[0] - lo[0]) * size.width), static_cast<float>((hi[1] - lo[1]) * size.height));
+                     static_cast<float>((hi[0] - lo[0]) * size.width),
+                     static_cast<float>((hi[1] - lo[1]) * size.height));
     drawPicture(pic, whole, Rect(Vec2(), size), target, &limit);
 }
 
@@ -201,10 +207,14 @@ VAlign vAlignOf(TextVAlignment a) {
     return a == TextVAlignment::Center ? VAlign::Center : a == TextVAlignment::Bottom ? VAlign::Bottom : VAlign::Top;
 }
 HAlign hAlignOf(engine::TextHAlign a) {
-    return a == engine::TextHAlign::Center ? HAlign::Center : a == engine::TextHAlign::Right ? HAlign::Right : HAlign::Left;
+    return a == engine::TextHAlign::Center  ? HAlign::Center
+           : a == engine::TextHAlign::Right ? HAlign::Right
+                                            : HAlign::Left;
 }
 VAlign vAlignOf(engine::TextVAlign a) {
-    return a == engine::TextVAlign::Center ? VAlign::Center : a == engine::TextVAlign::Bottom ? VAlign::Bottom : VAlign::Top;
+    return a == engine::TextVAlign::Center   ? VAlign::Center
+           : a == engine::TextVAlign::Bottom ? VAlign::Bottom
+                                             : VAlign::Top;
 }
 
 std::vector<std::string> splitLines(const std::string& text) {
@@ -240,8 +250,21 @@ ClipRect clipOf(const AffineTransform& toImage, const Size& size) {
 }  // namespace
 
 // What a node class draws as, worked out once per class instead of trying every cast per node.
-enum class Kind { Nothing, Player, Sprite, ProgressTimer, LayerColor, Label, TextField, Text, Button, ImageView, LoadingBar,
-                  CheckBox, Layout };
+enum class Kind {
+    Nothing,
+    Player,
+    Sprite,
+    ProgressTimer,
+    LayerColor,
+    Label,
+    TextField,
+    Text,
+    Button,
+    ImageView,
+    LoadingBar,
+    CheckBox,
+    Layout
+};
 struct KindInfo {
     Kind kind = Kind::Nothing;
     bool widget = false;
@@ -250,18 +273,30 @@ struct KindInfo {
 KindInfo classify(Node* node) {
     KindInfo info;
     info.widget = dynamic_cast<ui::Widget*>(node) != nullptr;
-    if (dynamic_cast<ss::Player*>(node)) info.kind = Kind::Player;
-    else if (dynamic_cast<Sprite*>(node)) info.kind = Kind::Sprite;
-    else if (dynamic_cast<ProgressTimer*>(node)) info.kind = Kind::ProgressTimer;
-    else if (dynamic_cast<LayerColor*>(node)) info.kind = Kind::LayerColor;
-    else if (dynamic_cast<Label*>(node)) info.kind = Kind::Label;
-    else if (dynamic_cast<ui::TextField*>(node)) info.kind = Kind::TextField;
-    else if (dynamic_cast<ui::Text*>(node)) info.kind = Kind::Text;
-    else if (dynamic_cast<ui::Button*>(node)) info.kind = Kind::Button;
-    else if (dynamic_cast<ui::ImageView*>(node)) info.kind = Kind::ImageView;
-    else if (dynamic_cast<ui::LoadingBar*>(node)) info.kind = Kind::LoadingBar;
-    else if (dynamic_cast<ui::CheckBox*>(node)) info.kind = Kind::CheckBox;
-    else if (dynamic_cast<ui::Layout*>(node)) info.kind = Kind::Layout;
+    if (dynamic_cast<ss::Player*>(node))
+        info.kind = Kind::Player;
+    else if (dynamic_cast<Sprite*>(node))
+        info.kind = Kind::Sprite;
+    else if (dynamic_cast<ProgressTimer*>(node))
+        info.kind = Kind::ProgressTimer;
+    else if (dynamic_cast<LayerColor*>(node))
+        info.kind = Kind::LayerColor;
+    else if (dynamic_cast<Label*>(node))
+        info.kind = Kind::Label;
+    else if (dynamic_cast<ui::TextField*>(node))
+        info.kind = Kind::TextField;
+    else if (dynamic_cast<ui::Text*>(node))
+        info.kind = Kind::Text;
+    else if (dynamic_cast<ui::Button*>(node))
+        info.kind = Kind::Button;
+    else if (dynamic_cast<ui::ImageView*>(node))
+        info.kind = Kind::ImageView;
+    else if (dynamic_cast<ui::LoadingBar*>(node))
+        info.kind = Kind::LoadingBar;
+    else if (dynamic_cast<ui::CheckBox*>(node))
+        info.kind = Kind::CheckBox;
+    else if (dynamic_cast<ui::Layout*>(node))
+        info.kind = Kind::Layout;
     return info;
 }
 
@@ -342,25 +377,29 @@ struct Renderer::Impl {
         std::size_t i = 0;
         const std::size_t self = items.size() - 1;
         for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) collect(children[i], toImage, inner);
-        if (i > 0) std::rotate(items.begin() + static_cast<std::ptrdiff_t>(self),
-                               items.begin() + static_cast<std::ptrdiff_t>(self) + 1, items.end());
+        if (i > 0)
+            std::rotate(items.begin() + static_cast<std::ptrdiff_t>(self),
+                        items.begin() + static_cast<std::ptrdiff_t>(self) + 1, items.end());
         for (; i < children.size(); ++i) collect(children[i], toImage, inner);
     }
 
-    void drawText(const std::vector<std::string>& lines, const Size& box, const TextStyle& style, const Target& target) {
+    void drawText(const std::vector<std::string>& lines, const Size& box, const TextStyle& style,
+                  const Target& target) {
         const TextBlock* block = text.block(lines, box, style);
         if (!block) return;
         const Image& image = block->image;
         const Rect local(block->origin, Size(static_cast<float>(image.width), static_cast<float>(image.height)));
         const AffineTransform toTexel{1, 0, 0, -1, -block->origin.x, block->origin.y + image.height};
-        target.canvas.drawTexture(target.toImage, local, toTexel, TextureRegion{&image, 0, 0, image.width, image.height},
-                                  target.modulate, Blend::Alpha, target.clip);
+        target.canvas.drawTexture(target.toImage, local, toTexel,
+                                  TextureRegion{&image, 0, 0, image.width, image.height}, target.modulate, Blend::Alpha,
+                                  target.clip);
     }
 
     void drawNode(Node* node, Kind kind, const AffineTransform& toImage, const ClipRect& clip, Canvas& canvas);
 };
 
-void Renderer::Impl::drawNode(Node* node, Kind kind, const AffineTransform& toImage, const ClipRect& clip, Canvas& canvas) {
+void Renderer::Impl::drawNode(Node* node, Kind kind, const AffineTransform& toImage, const ClipRect& clip,
+                              Canvas& canvas) {
     if (kind == Kind::Nothing || clip.empty()) return;
     Target target{canvas, toImage, clip, modulateOf(node)};
     const Size& size = node->getContentSize();
@@ -375,8 +414,8 @@ void Renderer::Impl::drawNode(Node* node, Kind kind, const AffineTransform& toIm
         drawProgressTimer(timer, target);
     } else if (kind == Kind::LayerColor) {
         const Color3B c = node->getDisplayedColor();
-        canvas.fillRect(toImage, Rect(0, 0, size.width, size.height), Color4B(c.r, c.g, c.b, node->getDisplayedOpacity()),
-                        Blend::Alpha, clip);
+        canvas.fillRect(toImage, Rect(0, 0, size.width, size.height),
+                        Color4B(c.r, c.g, c.b, node->getDisplayedOpacity()), Blend::Alpha, clip);
     } else if (kind == Kind::Label) {
         auto* label = static_cast<Label*>(node);
         TextStyle style;
@@ -441,8 +480,9 @@ void Renderer::Impl::drawNode(Node* node, Kind kind, const AffineTransform& toIm
                                           : box->getBackgroundImage();
         drawWhole(pictureOf(back), size, target);
         if (box->isSelected()) {
-            const ui::WidgetImage& cross =
-                !enabled && box->getCrossDisabledImage().isLoaded() ? box->getCrossDisabledImage() : box->getCrossImage();
+            const ui::WidgetImage& cross = !enabled && box->getCrossDisabledImage().isLoaded()
+                                               ? box->getCrossDisabledImage()
+                                               : box->getCrossImage();
             drawWhole(pictureOf(cross), size, target);
         }
     } else if (kind == Kind::Layout) {
@@ -450,10 +490,11 @@ void Renderer::Impl::drawNode(Node* node, Kind kind, const AffineTransform& toIm
         if (panel->getBackGroundColorType() == ui::Layout::BackGroundColorType::SOLID) {
             const Color3B c = panel->getBackGroundColor();
             const Modulate m = modulateOf(node, panel->getBackGroundColorOpacity());
-            canvas.fillRect(toImage, Rect(0, 0, size.width, size.height),
-                            Color4B(static_cast<std::uint8_t>(c.r * m.r / 255), static_cast<std::uint8_t>(c.g * m.g / 255),
-                                    static_cast<std::uint8_t>(c.b * m.b / 255), m.a),
-                            Blend::Alpha, clip);
+            canvas.fillRect(
+                toImage, Rect(0, 0, size.width, size.height),
+                Color4B(static_cast<std::uint8_t>(c.r * m.r / 255), static_cast<std::uint8_t>(c.g * m.g / 255),
+                        static_cast<std::uint8_t>(c.b * m.b / 255), m.a),
+                Blend::Alpha, clip);
         }
     }
 }
@@ -478,17 +519,17 @@ void Renderer::Impl::drawPlayer(ss::Player* player, const Target& base) {
         // Rotation turns clockwise, as node rotation does.
         const double radians = -static_cast<double>(state.rotation) * M_PI / 180.0;
         const double cs = std::cos(radians), sn = std::sin(radians);
-        const AffineTransform partToPlayer{cs * state.scaleX, sn * state.scaleX, -sn * state.scaleY, cs * state.scaleY,
-                                           state.position.x, state.position.y};
+        const AffineTransform partToPlayer{cs * state.scaleX, sn * state.scaleX, -sn * state.scaleY,
+                                           cs * state.scaleY, state.position.x,  state.position.y};
         const AffineTransform toImage = base.toImage.after(partToPlayer);
         const Modulate& m = base.modulate;
         const unsigned partAlpha = static_cast<unsigned>(std::lround(std::clamp(state.opacity, 0.0f, 255.0f)));
         const unsigned alpha = (m.a * static_cast<unsigned>(player->getAlpha()) + 127u) / 255u;
         auto mul = [](unsigned a, unsigned b) { return static_cast<std::uint8_t>((a * b + 127u) / 255u); };
-        Target target{base.canvas, toImage, base.clip,
-                      Modulate{mul(m.r, state.color.r), mul(m.g, state.color.g), mul(m.b, state.color.b),
-                               mul(alpha, partAlpha)},
-                      base.blend};
+        Target target{
+            base.canvas, toImage, base.clip,
+            Modulate{mul(m.r, state.color.r), mul(m.g, state.color.g), mul(m.b, state.color.b), mul(alpha, partAlpha)},
+            base.blend};
         const Size size = pic.original;
         drawPicture(pic, Rect(Vec2(), size),
                     Rect(-cell.pivot.x * size.width, -cell.pivot.y * size.height, size.width, size.height), target);
@@ -513,7 +554,8 @@ const Image& Renderer::draw(Node* root, int width, int height) {
         auto& items = impl_->items;
         items.clear();
         impl_->collect(root, flip, ClipRect{0, 0, width, height});
-        const bool layered = std::any_of(items.begin(), items.end(), [](const Impl::Item& i) { return i.globalZ != 0; });
+        const bool layered =
+            std::any_of(items.begin(), items.end(), [](const Impl::Item& i) { return i.globalZ != 0; });
         if (layered)
             std::stable_sort(items.begin(), items.end(),
                              [](const Impl::Item& a, const Impl::Item& b) { return a.globalZ < b.globalZ; });
@@ -528,14 +570,14 @@ void Renderer::presentShowAll(const Image& design, Image& frame) {
     if (frame.width <= 0 || frame.height <= 0) frame.resize(design.width, design.height);
     clearToBlack(frame);
     if (design.width <= 0 || design.height <= 0 || frame.width <= 0) return;
-    const double scale = std::min(static_cast<double>(frame.width) / design.width,
-                                  static_cast<double>(frame.height) / design.height);
+    const double scale =
+        std::min(static_cast<double>(frame.width) / design.width, static_cast<double>(frame.height) / design.height);
     const double ox = (frame.width - design.width * scale) / 2, oy = (frame.height - design.height * scale) / 2;
     Canvas canvas(frame);
     const AffineTransform toImage{scale, 0, 0, scale, ox, oy};
     canvas.drawTexture(toImage, Rect(0, 0, static_cast<float>(design.width), static_cast<float>(design.height)),
-                       AffineTransform::identity(), TextureRegion{&design, 0, 0, design.width, design.height}, Modulate{},
-                       Blend::Alpha, ClipRect{0, 0, frame.width, frame.height});
+                       AffineTransform::identity(), TextureRegion{&design, 0, 0, design.width, design.height},
+                       Modulate{}, Blend::Alpha, ClipRect{0, 0, frame.width, frame.height});
 }
 
 }  // namespace engine::render

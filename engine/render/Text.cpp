@@ -6,8 +6,8 @@
 #include FT_STROKER_H
 
 #include <algorithm>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <unordered_map>
 
 #include "engine/base/FileUtils.h"
@@ -80,8 +80,8 @@ void copyBitmap(const FT_Bitmap& bitmap, Glyph& glyph) {
     glyph.coverage.assign(static_cast<std::size_t>(glyph.width) * static_cast<std::size_t>(glyph.rows), 0);
     if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return;
     for (int y = 0; y < glyph.rows; ++y) {
-        const unsigned char* row = bitmap.pitch >= 0 ? bitmap.buffer + y * bitmap.pitch
-                                                     : bitmap.buffer + (glyph.rows - 1 - y) * -bitmap.pitch;
+        const unsigned char* row =
+            bitmap.pitch >= 0 ? bitmap.buffer + y * bitmap.pitch : bitmap.buffer + (glyph.rows - 1 - y) * -bitmap.pitch;
         std::copy(row, row + glyph.width, glyph.coverage.begin() + static_cast<std::ptrdiff_t>(y) * glyph.width);
     }
 }
@@ -261,7 +261,8 @@ struct TextRenderer::Impl {
 
         // The picture covers the box and every glyph's ink (outline included).
         const int pad = std::max(0, style.outline);
-        int minX = 0, minY = 0, maxX = static_cast<int>(std::ceil(box.width)), maxY = static_cast<int>(std::ceil(box.height));
+        int minX = 0, minY = 0, maxX = static_cast<int>(std::ceil(box.width)),
+            maxY = static_cast<int>(std::ceil(box.height));
         for (const Placed& p : placed) {
             const Glyph* g = glyph(p.face, size, p.index, 0);
             if (g->width == 0) continue;
@@ -282,7 +283,8 @@ struct TextRenderer::Impl {
                 if (iy < 0 || iy >= h) continue;
                 for (int x = 0; x < g->width; ++x) {
                     const int ix = gx + x - minX;
-                    const unsigned cov = g->coverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(g->width) + static_cast<std::size_t>(x)];
+                    const unsigned cov = g->coverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(g->width) +
+                                                     static_cast<std::size_t>(x)];
                     if (cov == 0 || ix < 0 || ix >= w) continue;
                     std::uint8_t* d = image.pixel(ix, iy);
                     const unsigned sa = mul255(a, cov), inv = 255 - sa;
@@ -311,7 +313,8 @@ TextRenderer::TextRenderer() : impl_(std::make_unique<Impl>()) {}
 TextRenderer::~TextRenderer() = default;
 
 std::vector<std::string> TextRenderer::defaultFallbackFonts() {
-    return {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"};
+    return {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+            "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"};
 }
 
 const TextBlock* TextRenderer::block(const std::vector<std::string>& lines, const Size& box, const TextStyle& style) {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/Types.h"
 #include "engine/base/Image.h"
+#include "engine/base/Types.h"
 
 // Text for the renderer: FreeType rasterises the game's fonts into a premultiplied picture of a
 // text block (lines aligned in a box, optional outline), cached while it is drawn frame after frame.

@@ -1,7 +1,7 @@
 #include "engine/scene/Sprite.h"
 
-#include "engine/base/Loop.h"
 #include "engine/base/Log.h"
+#include "engine/base/Loop.h"
 #include "engine/scene/SpriteFrame.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "engine/scene/Texture2D.h"

@@ -1,8 +1,8 @@
 #include "engine/scene/SpriteFrameCache.h"
 
-#include "engine/base/Loop.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
+#include "engine/base/Loop.h"
 #include "engine/scene/SpriteFrame.h"
 #include "engine/scene/SpriteSheetData.h"
 #include "engine/scene/TextureCache.h"

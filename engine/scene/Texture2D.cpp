@@ -1,9 +1,9 @@
 #include "engine/scene/Texture2D.h"
 
 #include "engine/base/DataFile.h"
+#include "engine/base/Image.h"
 #include "engine/base/ImageInfo.h"
 #include "engine/base/Log.h"
-#include "engine/base/Image.h"
 
 namespace engine {
 
@@ -59,8 +59,10 @@ const Image& Texture2D::getPixels() const {
         for (int x = image->width - 1; x >= 0; --x) {
             const std::uint8_t a = row[x * 4 + 3];
             const std::int16_t next = x + 1 < image->width ? out[x + 1] : 0;
-            if (a == 255) out[x] = static_cast<std::int16_t>(next > 0 && next < 32767 ? next + 1 : 1);
-            else if (a == 0) out[x] = static_cast<std::int16_t>(next < 0 && next > -32767 ? next - 1 : -1);
+            if (a == 255)
+                out[x] = static_cast<std::int16_t>(next > 0 && next < 32767 ? next + 1 : 1);
+            else if (a == 0)
+                out[x] = static_cast<std::int16_t>(next < 0 && next > -32767 ? next - 1 : -1);
         }
     }
     pixels_ = std::move(image);

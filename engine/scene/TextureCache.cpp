@@ -1,8 +1,8 @@
 #include "engine/scene/TextureCache.h"
 
-#include "engine/base/Loop.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
+#include "engine/base/Loop.h"
 #include "engine/scene/Texture2D.h"
 
 namespace engine {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/ui/WidgetLayout.h"
 #include "engine/ui/Widget.h"
+#include "engine/ui/WidgetLayout.h"
 
 // A text widget: a string drawn in a TrueType font file (or a system font name) of a size and a
 // colour. Nothing is rasterised; the content size comes from a fixed metric so that layouts and

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/loop/Director.h"
 #include "engine/base/Log.h"
 #include "engine/input/Input.h"
+#include "engine/loop/Director.h"
 #include "engine/render/Renderer.h"
 
 namespace engine::window {
@@ -41,7 +41,8 @@ WindowView* WindowView::create(const std::string& name, std::string* error) {
     int height = static_cast<int>(kDefaultDesignHeight);
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
-        const double fit = std::min({1.0, usable.w / static_cast<double>(width), usable.h / static_cast<double>(height)});
+        const double fit =
+            std::min({1.0, usable.w / static_cast<double>(width), usable.h / static_cast<double>(height)});
         width = std::max(1, static_cast<int>(width * fit));
         height = std::max(1, static_cast<int>(height * fit));
     }
@@ -123,7 +124,8 @@ void WindowView::pollEvents() {
             case SDL_WINDOWEVENT:
                 if (event.window.windowID != windowId()) break;
                 if (event.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
-                if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+                if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                    event.window.event == SDL_WINDOWEVENT_EXPOSED) {
                     if (hasFrame()) present(getLastFrame());
                 }
                 break;

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/loop/View.h"
 #include "engine/base/Image.h"
+#include "engine/loop/View.h"
 
 // A desktop window for the game's view, over SDL2. Its title is the view's name; it opens at the
 // design size (smaller, keeping the aspect, when the screen has less room) and can be resized. Each

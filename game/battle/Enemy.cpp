@@ -1,10 +1,10 @@
 #include "game/battle/Enemy.h"
 
 #include "engine/anim/ResourceManager.h"
-#include "engine/loop/Director.h"
 #include "engine/base/Log.h"
 #include "engine/layout/LayoutLoader.h"
 #include "engine/layout/TimelineAction.h"
+#include "engine/loop/Director.h"
 #include "engine/ui/LoadingBar.h"
 #include "game/battle/Calc.h"
 #include "game/battle/EnemyStateMachine.h"

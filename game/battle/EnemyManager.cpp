@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "engine/loop/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/input/Touch.h"
+#include "engine/loop/Director.h"
 #include "game/battle/Enemy.h"
 #include "game/battle/PlayerArtifact.h"
 #include "game/battle/World.h"

@@ -5,11 +5,11 @@
 #include <exception>
 
 #include "engine/base/Clock.h"
-#include "engine/loop/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Ref.h"
 #include "engine/layout/LayoutLoader.h"
 #include "engine/layout/TimelineAction.h"
+#include "engine/loop/Director.h"
 #include "engine/ui/LoadingBar.h"
 #include "game/battle/Calc.h"
 #include "game/battle/NpcSkillManager.h"
@@ -30,7 +30,7 @@
 namespace {
 
 constexpr int kSkillAttackInterval = 4;  // the player skill that shortens the heroes' attack interval
-constexpr int kHealCheckFrames = 9;  // the away-time check runs every tenth frame
+constexpr int kHealCheckFrames = 9;      // the away-time check runs every tenth frame
 
 SaveDataManager* save() { return SaveDataManager::getInstance(); }
 

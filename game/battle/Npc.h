@@ -6,8 +6,8 @@
 
 #include <boost/multiprecision/cpp_int.hpp>
 
-#include "game/battle/NpcData.h"
 #include "game/battle/DamageLog.h"
+#include "game/battle/NpcData.h"
 #include "game/battle/SSCharacter.h"
 
 class NpcStateMachine;

@@ -31,8 +31,8 @@ void post(const std::shared_ptr<Npc>& npc) {
 }  // namespace
 
 NpcManager::NpcManager()
-    : statusUpdates(
-          EventManager::subscribe<NpcStatusUpdateEvent>([this](const NpcStatusUpdateEvent&) { updateLivingBaseDps(); })) {}
+    : statusUpdates(EventManager::subscribe<NpcStatusUpdateEvent>(
+          [this](const NpcStatusUpdateEvent&) { updateLivingBaseDps(); })) {}
 
 NpcManager::~NpcManager() = default;
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "engine/loop/Director.h"
 #include "engine/base/Log.h"
 #include "engine/input/Touch.h"
+#include "engine/loop/Director.h"
 #include "engine/scene/SpriteFrame.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "game/battle/Player.h"

@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "engine/action/InstantActions.h"
-#include "engine/loop/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/base/Ref.h"
+#include "engine/loop/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Widget.h"
 #include "game/battle/GoldManager.h"
@@ -54,7 +54,8 @@ void runOnBattleLayer(std::function<void()> function) {
 }  // namespace
 
 SupplyManager::SupplyManager()
-    : missionClears(EventManager::subscribe<MissionClearEvent>([this](const MissionClearEvent&) { onMissionClear(); })) {}
+    : missionClears(
+          EventManager::subscribe<MissionClearEvent>([this](const MissionClearEvent&) { onMissionClear(); })) {}
 
 SupplyManager::~SupplyManager() {
     missionClears.reset();

@@ -71,6 +71,6 @@ private:
 
     int supplyState = STATE_IDLE;
     float timer = 0.0f;
-    CustomDialog* offer = nullptr;  // retained while it is set
+    CustomDialog* offer = nullptr;    // retained while it is set
     EventSubscription missionClears;  // last: it goes first
 };

@@ -20,9 +20,9 @@
 #include "game/battle/PlayerSkillManager.h"
 #include "game/battle/SupplyManager.h"
 #include "game/battle/WorldStateMachine.h"
-#include "game/core/GameHooks.h"
 #include "game/core/Define.h"
 #include "game/core/EventManager.h"
+#include "game/core/GameHooks.h"
 #include "game/core/SaveDataManager.h"
 #include "game/core/SaveKeys.h"
 #include "game/core/TimeManager.h"
@@ -362,9 +362,10 @@ void World::processingBackground() {
     const int counted = static_cast<int>(std::min<std::int64_t>(away, Define::GOLD_PUSH_TIME));
     const BigInt gold = getBackgroundGoldPrice(counted);
     // Run by the game scene outside the battle step: the popup offers the gold and credits it.
-    if (gold > 0) uiActionQueue.push_back([gold]() {
-        if (const auto& offer = GameHooks::offerBackgroundGold()) offer(gold);
-    });
+    if (gold > 0)
+        uiActionQueue.push_back([gold]() {
+            if (const auto& offer = GameHooks::offerBackgroundGold()) offer(gold);
+        });
     sendBackgroundGoldPush();
 }
 

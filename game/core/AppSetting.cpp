@@ -1,5 +1,5 @@
-#include "game/core/GameHooks.h"
 #include "game/core/AppSetting.h"
+#include "game/core/GameHooks.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -10,9 +10,9 @@
 #include "engine/base/Clock.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
+#include "game/core/DatabasePaths.h"
 #include "game/core/SQLiteManager.h"
 #include "game/core/SaveDataManager.h"
-#include "game/core/DatabasePaths.h"
 
 namespace fs = std::filesystem;
 

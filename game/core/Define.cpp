@@ -1,5 +1,5 @@
-#include "game/core/GameHooks.h"
 #include "game/core/Define.h"
+#include "game/core/GameHooks.h"
 
 #include <cstddef>
 

@@ -60,10 +60,11 @@ public:
     [[nodiscard]] static EventSubscription subscribe(Fn handler) {
         if (!instance) return {};
         const std::type_index type(typeid(T));
-        const std::uint64_t id = instance->addHandler(type, [handler = std::move(handler)](std::shared_ptr<EventBase> event) {
-            // Handlers are looked up by the event's exact class, so this one is always a T.
-            handler(static_cast<const T&>(*event));
-        });
+        const std::uint64_t id =
+            instance->addHandler(type, [handler = std::move(handler)](std::shared_ptr<EventBase> event) {
+                // Handlers are looked up by the event's exact class, so this one is always a T.
+                handler(static_cast<const T&>(*event));
+            });
         return EventSubscription(instance, type, id);
     }
 

@@ -63,6 +63,6 @@ GameHooks::createHelpPopup() {
 }
 
 std::function<void(GameScene* scene)>& GameHooks::endGame() {
-    static std::function<void(GameScene* scene)> hook;
+    static std::function<void(GameScene * scene)> hook;
     return hook;
 }

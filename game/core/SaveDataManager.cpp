@@ -8,12 +8,12 @@
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "game/core/AppSetting.h"
+#include "game/core/DatabasePaths.h"
 #include "game/core/Define.h"
 #include "game/core/EventManager.h"
 #include "game/core/SQLiteManager.h"
 #include "game/core/SaveKeys.h"
 #include "game/core/Util.h"
-#include "game/core/DatabasePaths.h"
 
 namespace {
 
@@ -44,9 +44,7 @@ void SaveDataManager::setSaveDbReady() { saveDbReady = true; }
 
 // ---- statements ------------------------------------------------------------------------------
 
-SQLite* SaveDataManager::getSQLite() {
-    return SQLiteManager::getInstance()->open(DatabasePaths::save(), databaseKey);
-}
+SQLite* SaveDataManager::getSQLite() { return SQLiteManager::getInstance()->open(DatabasePaths::save(), databaseKey); }
 
 std::unique_ptr<_SQLiteStmt> SaveDataManager::stmtLoad(SQLite* db, const std::string& key, const std::string& kind) {
     auto stmt = db->prepare("SELECT value FROM savedata_" + kind + " WHERE key = ?");

@@ -20,8 +20,8 @@
 // confirmSQLite writes every dirty key into save.db and commits.
 //
 // The store opens no file until the save database has been created or found (AppSetting::initSaveDb,
-// or a save.db present on disk, AppSetting::isSaveDbPresent): before that, reads answer their defaults without caching and
-// flushes do nothing, so nothing can leave an empty save.db behind.
+// or a save.db present on disk, AppSetting::isSaveDbPresent): before that, reads answer their defaults without caching
+// and flushes do nothing, so nothing can leave an empty save.db behind.
 //
 // Storage failures stop at this store's edge, nothing is thrown to the game: a flush that fails
 // keeps its keys dirty for the next one, which may succeed (a full disk that got room again). A read
@@ -210,7 +210,7 @@ private:
     bool writesStopped = false;  // for good in this run
     int stopCode = SQLITE_OK;    // what confirmSQLite answers then
     bool saveDbDamaged = false;
-    int failedFlushes = 0;             // failed flushes in a row
-    std::int64_t lastFailureLog = 0;   // engine clock, nanoseconds
+    int failedFlushes = 0;            // failed flushes in a row
+    std::int64_t lastFailureLog = 0;  // engine clock, nanoseconds
     FlushStateListener flushStateListener;
 };

@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "engine/base/Log.h"
-#include "game/core/SaveDataManager.h"
 #include "game/core/DatabasePaths.h"
+#include "game/core/SaveDataManager.h"
 
 namespace {
 

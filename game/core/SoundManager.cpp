@@ -7,14 +7,14 @@
 #include "engine/action/CompositeActions.h"
 #include "engine/action/InstantActions.h"
 #include "engine/audio/AudioEngine.h"
-#include "engine/loop/Director.h"
 #include "engine/base/FileUtils.h"
+#include "engine/loop/Director.h"
 #include "engine/scene/Scene.h"
+#include "game/core/DatabasePaths.h"
 #include "game/core/MusicFade.h"
 #include "game/core/SaveDataManager.h"
 #include "game/core/SaveKeys.h"
 #include "game/core/models/SoundModel.h"
-#include "game/core/DatabasePaths.h"
 
 using engine::AudioEngine;
 

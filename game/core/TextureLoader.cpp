@@ -1,7 +1,7 @@
 #include "game/core/TextureLoader.h"
 
-#include "engine/loop/Director.h"
 #include "engine/base/Log.h"
+#include "engine/loop/Director.h"
 #include "engine/scene/Texture2D.h"
 #include "engine/scene/TextureCache.h"
 

@@ -96,9 +96,9 @@ bool ArmsMenuLayer::setting(PlayerArtifact* store) {
     relicLabel->setNumber(SaveDataManager::getInstance()->getRelicCount().str());
     addChild(relicLabel);
     if (EventManager::getInstance() != nullptr) {
-        relicUpdates[0] = EventManager::subscribe<RelicUpdateEvent>(updateEventId[0], [relicLabel](const RelicUpdateEvent& event) {
-            relicLabel->setNumber(event.relic.str());
-        });
+        relicUpdates[0] = EventManager::subscribe<RelicUpdateEvent>(
+            updateEventId[0],
+            [relicLabel](const RelicUpdateEvent& event) { relicLabel->setNumber(event.relic.str()); });
     }
 
     loadArtifactItems();
@@ -209,9 +209,9 @@ void ArmsMenuLayer::addUpdateEventToButton(std::size_t index, engine::ui::Button
     if (index >= UPDATE_EVENT_SLOTS) return;
     removeRelicHandler(index);
     if (EventManager::getInstance() == nullptr) return;
-    relicUpdates[index] = EventManager::subscribe<RelicUpdateEvent>(updateEventId[index], [this, button, price](const RelicUpdateEvent&) {
-        Util::setButtonEnabled(button, isBuyableByRelic(price));
-    });
+    relicUpdates[index] = EventManager::subscribe<RelicUpdateEvent>(
+        updateEventId[index],
+        [this, button, price](const RelicUpdateEvent&) { Util::setButtonEnabled(button, isBuyableByRelic(price)); });
 }
 
 void ArmsMenuLayer::drawArtifact(const BigInt& price, engine::ui::Button* button) {

@@ -254,8 +254,7 @@ void MenuLayer::closeSkipLayer_base(engine::Node* row, const engine::Vec2& posit
         engine::Sequence::create(engine::MoveTo::create(duration * 2, position), engine::Hide::create()));
 }
 
-void MenuLayer::createHeaderAndDmgLabel(const std::string& headerFrame, EventSlot& dmgSlot,
-                                        NumberingUI* extraLabel) {
+void MenuLayer::createHeaderAndDmgLabel(const std::string& headerFrame, EventSlot& dmgSlot, NumberingUI* extraLabel) {
     if (engine::Sprite* header = Util::createSpriteWithFrame(Plist::PARTS, headerFrame)) {
         header->setAnchorPoint(engine::Vec2(0, 0.5f));
         header->setPosition(19, kHeaderY + 2);

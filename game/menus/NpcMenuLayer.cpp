@@ -9,11 +9,11 @@
 #include "engine/action/InstantActions.h"
 #include "engine/action/IntervalActions.h"
 #include "engine/base/Clock.h"
-#include "engine/loop/Director.h"
 #include "engine/base/Log.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListener.h"
 #include "engine/layout/LayoutLoader.h"
+#include "engine/loop/Director.h"
 #include "engine/scene/Sprite.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/LoadingBar.h"
@@ -144,8 +144,7 @@ bool NpcMenuLayer::setting(std::weak_ptr<NpcManager> heroManager) {
     }
 
     listen<NpcStatusUpdateEvent>(&updateEventId, [this](const NpcStatusUpdateEvent& event) {
-        if (std::shared_ptr<Npc> hero = event.npc.lock())
-            onUpdateStatus(hero);
+        if (std::shared_ptr<Npc> hero = event.npc.lock()) onUpdateStatus(hero);
     });
 
     // The rows go into a container of their own in place of the base's.

@@ -83,12 +83,10 @@ void NpcMenuLayer::createReviveControls(engine::Node* row, const std::shared_ptr
     }
 
     if (!supported(id)) return;
-    listen<NpcDieEvent>(&dieEventId[index(id)], [this, row, weakHero](const NpcDieEvent& event) {
-        onDie(row, weakHero, event.npc);
-    });
-    listen<NpcSpawnEvent>(&spawnEventId[index(id)], [this, row, weakHero](const NpcSpawnEvent& event) {
-        onSpawn(row, weakHero, event.npc);
-    });
+    listen<NpcDieEvent>(&dieEventId[index(id)],
+                        [this, row, weakHero](const NpcDieEvent& event) { onDie(row, weakHero, event.npc); });
+    listen<NpcSpawnEvent>(&spawnEventId[index(id)],
+                          [this, row, weakHero](const NpcSpawnEvent& event) { onSpawn(row, weakHero, event.npc); });
 }
 
 void NpcMenuLayer::registerReviveUiUpdater(engine::Node* row, const std::shared_ptr<Npc>& hero) {

@@ -186,8 +186,8 @@ bool PlayerMenuLayer::setting(std::weak_ptr<PlayerManager> manager) {
     NumberingUI* dmgLabel = NumberingUI::replaceFromPosition(row, "dmg_base", "dmg", NUMBER_IMG_UI_LIST_TEXT, 12);
     createHeaderAndDmgLabel("window_header_player.png", dmgEventId, dmgLabel);
     updatePlayerLabel(row, player);
-    registerHandler<PlayerDmgEvent>(
-        buttonUpdateId, [this, row, player](const PlayerDmgEvent&) { updatePlayerLabel(row, player); });
+    registerHandler<PlayerDmgEvent>(buttonUpdateId,
+                                    [this, row, player](const PlayerDmgEvent&) { updatePlayerLabel(row, player); });
     listContainer->addChild(row);
 
     // One row per active skill.
@@ -225,11 +225,11 @@ bool PlayerMenuLayer::setting(std::weak_ptr<PlayerManager> manager) {
 
     auto* levelButton = child<engine::ui::Button>(row, "level_up_button");
     updatePlayerButtonByGold(levelButton);
-    registerHandler<GoldUpdateEvent>(
-        goldUpdateEventId[0], [this, goldLabel, levelButton](const GoldUpdateEvent& event) {
-            goldLabel->setNumber(Util::cppIntToSymbol(event.gold));
-            updatePlayerButtonByGold(levelButton);
-        });
+    registerHandler<GoldUpdateEvent>(goldUpdateEventId[0],
+                                     [this, goldLabel, levelButton](const GoldUpdateEvent& event) {
+                                         goldLabel->setNumber(Util::cppIntToSymbol(event.gold));
+                                         updatePlayerButtonByGold(levelButton);
+                                     });
 
     scheduleUpdate();
     return finishInit();

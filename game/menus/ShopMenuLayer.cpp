@@ -135,9 +135,9 @@ bool ShopMenuLayer::init() {
     diamonds->setNumber(SaveDataManager::getInstance()->getDiamondCount(false).str());
     addChild(diamonds);
     if (EventManager::getInstance() != nullptr) {
-        diamondUpdates[0] = EventManager::subscribe<DiamondUpdateEvent>(updateEventId[0], [diamonds](const DiamondUpdateEvent& event) {
-            diamonds->setNumber(event.diamond.str());
-        });
+        diamondUpdates[0] = EventManager::subscribe<DiamondUpdateEvent>(
+            updateEventId[0],
+            [diamonds](const DiamondUpdateEvent& event) { diamonds->setNumber(event.diamond.str()); });
     }
 
     loadBonusDia();
@@ -421,13 +421,16 @@ void ShopMenuLayer::showProducts(const std::vector<platform::StoreProduct>& prod
             });
         }
         if (beginner && row != nullptr && bus != nullptr) {
-            purchases = EventManager::subscribe<PurchaseFinishEvent>(purchaseEventId, [this, row](const PurchaseFinishEvent& event) {
-                if (event.entity.index != BEGINNER_PACK_INDEX) return;
-                // One row, removed once: the handler goes with it.
-                purchases.reset();
-                row->removeFromParent();
-                fitList();
-            });
+            purchases = EventManager::subscribe<PurchaseFinishEvent>(purchaseEventId,
+                                                                     [this, row](const PurchaseFinishEvent& event) {
+                                                                         if (event.entity.index != BEGINNER_PACK_INDEX)
+                                                                             return;
+                                                                         // One row, removed once: the handler goes with
+                                                                         // it.
+                                                                         purchases.reset();
+                                                                         row->removeFromParent();
+                                                                         fitList();
+                                                                     });
         }
     }
 

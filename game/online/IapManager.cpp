@@ -4,14 +4,14 @@
 #include <memory>
 #include <utility>
 
-#include "engine/loop/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Ref.h"
+#include "engine/loop/Director.h"
 #include "engine/scene/Layer.h"
-#include "game/core/Placement.h"
 #include "game/core/Define.h"
-#include "game/core/GameHooks.h"
 #include "game/core/EventManager.h"
+#include "game/core/GameHooks.h"
+#include "game/core/Placement.h"
 #include "game/core/SaveDataManager.h"
 #include "game/core/TimeManager.h"
 #include "game/core/Util.h"

@@ -1,9 +1,9 @@
 // The asset catalog: fetched from the game server, kept in the cache folder, and the cached copy
 // used when the server cannot be reached.
-#include "engine/loop/Director.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
+#include "engine/loop/Director.h"
 #include "game/online/ConnectionWarning.h"
 #include "game/online/KvlAPI.h"
 #include "game/online/PlatformUtil.h"

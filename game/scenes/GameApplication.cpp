@@ -5,9 +5,9 @@
 
 #include "engine/anim/EffectManager.h"
 #include "engine/base/Device.h"
-#include "engine/loop/Director.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
+#include "engine/loop/Director.h"
 #include "engine/loop/View.h"
 #include "engine/scene/Scene.h"
 #include "game/battle/World.h"

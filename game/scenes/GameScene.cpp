@@ -9,11 +9,11 @@
 #include "engine/action/InstantActions.h"
 #include "engine/action/IntervalActions.h"
 #include "engine/anim/EffectManager.h"
-#include "engine/loop/Director.h"
 #include "engine/base/Log.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListener.h"
 #include "engine/layout/LayoutLoader.h"
+#include "engine/loop/Director.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/ProgressTimer.h"
 #include "engine/scene/Scene.h"
@@ -148,9 +148,8 @@ GameScene::GameScene() : self(std::make_shared<GameScene*>(this)) {
     EventManager::initialize();
     World::initialize();
     KvlAPI::getCompensation();
-    KvlAPI::getUserData([](KvlAPI::BanStatus status) {
-        SaveDataManager::getInstance()->setBanned(status == KvlAPI::BANNED);
-    });
+    KvlAPI::getUserData(
+        [](KvlAPI::BanStatus status) { SaveDataManager::getInstance()->setBanned(status == KvlAPI::BANNED); });
     KvlAPI::sendAllRequestQueue(false);
     runFetchRankingInfo();
     runFetchRankingIdForReward();
@@ -216,8 +215,7 @@ bool GameScene::init() {
     hudLayer->setPosition(engine::Vec2(0, 0));
     addChild(hudLayer, Define::ZORDER_HUD);
 
-    if (!setUpBossButtons() || !setUpSkillButtons() || !setUpSupplyAndSlideIns() || !setUpScreenButtons())
-        return false;
+    if (!setUpBossButtons() || !setUpSkillButtons() || !setUpSupplyAndSlideIns() || !setUpScreenButtons()) return false;
     installWorldListeners();
     if (!setUpLabels()) return false;
     installEventHandlers();
@@ -344,7 +342,8 @@ bool GameScene::setUpScreenButtons() {
     achievementButton = dynamic_cast<engine::ui::Button*>(hudChild("ui_game_btn_achievement"));
     videoRewardButton = dynamic_cast<engine::ui::Button*>(hudChild("ui_game_btn_video_reward"));
     rankingButton = dynamic_cast<engine::ui::Button*>(hudChild("ranking_btn"));
-    if (setting == nullptr || achievementButton == nullptr || videoRewardButton == nullptr || rankingButton == nullptr) {
+    if (setting == nullptr || achievementButton == nullptr || videoRewardButton == nullptr ||
+        rankingButton == nullptr) {
         engine::log("GameScene: %s lacks a screen button", kHudLayout);
         return false;
     }
@@ -455,16 +454,13 @@ void GameScene::installEventHandlers() {
     on<WorldUpdateEvent>([this](const WorldUpdateEvent& update) {
         onWorldUpdate(update.world ? update.world->resource : std::string());
     });
-    on<StageDiscountEvent>([this](const StageDiscountEvent& discount) { Hud::updateStageLabel(stageLabel, discount.stage); });
+    on<StageDiscountEvent>(
+        [this](const StageDiscountEvent& discount) { Hud::updateStageLabel(stageLabel, discount.stage); });
     on<ShakeEvent>([this](const ShakeEvent&) { shake(); });
-    on<SupplyDropEvent>(
-        [this](const SupplyDropEvent&) { Hud::appearSupplyButton(supplyButton, supplyGlow); });
-    on<SupplyGetEvent>(
-        [this](const SupplyGetEvent&) { Hud::pushSupplyButton(supplyButton, supplyGlow); });
-    on<SupplyAlertEvent>(
-        [this](const SupplyAlertEvent&) { Hud::alertSupplyButton(supplyButton, supplyGlow); });
-    on<SupplyDropEndEvent>(
-        [this](const SupplyDropEndEvent&) { Hud::finishSupplyButton(supplyButton, supplyGlow); });
+    on<SupplyDropEvent>([this](const SupplyDropEvent&) { Hud::appearSupplyButton(supplyButton, supplyGlow); });
+    on<SupplyGetEvent>([this](const SupplyGetEvent&) { Hud::pushSupplyButton(supplyButton, supplyGlow); });
+    on<SupplyAlertEvent>([this](const SupplyAlertEvent&) { Hud::alertSupplyButton(supplyButton, supplyGlow); });
+    on<SupplyDropEndEvent>([this](const SupplyDropEndEvent&) { Hud::finishSupplyButton(supplyButton, supplyGlow); });
     on<DiamondItemGetEvent>([this](const DiamondItemGetEvent&) {
         slideIn(slideinDiamond, SaveDataManager::getInstance()->getDiamondCount(true));
     });
@@ -494,8 +490,10 @@ void GameScene::installEventHandlers() {
     on<PlayerSkillUsingEvent>([this](const PlayerSkillUsingEvent& using_) { Hud::playerSkillUsing(using_, this); });
     on<PlayerSkillFinishedEvent>(
         [this](const PlayerSkillFinishedEvent& finished) { Hud::playerSkillFinished(finished, this); });
-    on<PlayerSkillDelayEvent>([this](const PlayerSkillDelayEvent& delaying) { Hud::playerSkillDelaying(delaying, this); });
-    on<PlayerSkillReadiedEvent>([this](const PlayerSkillReadiedEvent& readied) { Hud::playerSkillReadied(readied, this); });
+    on<PlayerSkillDelayEvent>(
+        [this](const PlayerSkillDelayEvent& delaying) { Hud::playerSkillDelaying(delaying, this); });
+    on<PlayerSkillReadiedEvent>(
+        [this](const PlayerSkillReadiedEvent& readied) { Hud::playerSkillReadied(readied, this); });
 }
 
 void GameScene::installTouchListener() {
@@ -564,7 +562,8 @@ void GameScene::update(float dt) {
     if (frame % 3 == 0) refreshDamageLabels();
     if (frame % 10 == 0) {
         Hud::updateClock(clockLabel);
-        if (tutorialShown(TUTORIAL_VIDEO_BONUS)) Hud::updateMovieRewardButton(videoRewardButton, videoRewardLabel, true);
+        if (tutorialShown(TUTORIAL_VIDEO_BONUS))
+            Hud::updateMovieRewardButton(videoRewardButton, videoRewardLabel, true);
     }
     runDeferredUiAction(*alive);
 }

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "engine/loop/Director.h"
 #include "engine/base/Log.h"
 #include "engine/layout/LayoutLoader.h"
+#include "engine/loop/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Widget.h"

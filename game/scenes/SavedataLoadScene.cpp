@@ -8,17 +8,17 @@
 #include "engine/action/InstantActions.h"
 #include "engine/action/IntervalActions.h"
 #include "engine/base/Device.h"
-#include "engine/loop/Director.h"
 #include "engine/base/Log.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListener.h"
 #include "engine/layout/LayoutLoader.h"
+#include "engine/loop/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextField.h"
 #include "engine/ui/Widget.h"
-#include "game/core/Util.h"
 #include "game/core/EventManager.h"
+#include "game/core/Util.h"
 #include "game/core/events/SavedataEvents.h"
 #include "game/online/KvlAPI.h"
 
@@ -162,21 +162,22 @@ bool SavedataLoadScene::init() {
     if (errorOkButton != nullptr) errorOkButton->addTouchEventListener(onTouchEnd([this] { hideErrorWindow(); }));
 
     if (EventManager::getInstance() != nullptr) {
-        restoreFinished = EventManager::subscribe<FinishDownloadSavedata>([this](const FinishDownloadSavedata& finished) {
-            switch (finished.result) {
-                case 0:
-                    restored = true;
-                    break;
-                case 1:
-                    showIncorrectWindow();
-                    break;
-                case 2:
-                    showErrorWindow();
-                    break;
-                default:
-                    break;
-            }
-        });
+        restoreFinished =
+            EventManager::subscribe<FinishDownloadSavedata>([this](const FinishDownloadSavedata& finished) {
+                switch (finished.result) {
+                    case 0:
+                        restored = true;
+                        break;
+                    case 1:
+                        showIncorrectWindow();
+                        break;
+                    case 2:
+                        showErrorWindow();
+                        break;
+                    default:
+                        break;
+                }
+            });
     } else {
         engine::log("SavedataLoadScene: no event bus, a restore could not be answered");
     }

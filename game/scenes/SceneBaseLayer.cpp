@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "engine/loop/Director.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListener.h"
+#include "engine/loop/Director.h"
 #include "engine/ui/Widget.h"
 #include "game/battle/World.h"
 #include "game/core/Define.h"

@@ -23,11 +23,11 @@
 #include "engine/action/InstantActions.h"
 #include "engine/action/IntervalActions.h"
 #include "engine/anim/Player.h"
-#include "engine/loop/Director.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 #include "engine/base/UserDefault.h"
 #include "engine/layout/LayoutLoader.h"
+#include "engine/loop/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Widget.h"
 #include "engine/zip/ZipArchive.h"
@@ -345,8 +345,7 @@ std::vector<SplashScene::Zip> SplashScene::parseCatalog(const std::string& text)
 bool SplashScene::isGameFile(const std::string& name) {
     const std::string file = folded(name);
     for (const std::string& database :
-         {nameInCache(KvlAPI::getSaveDbPath()), nameInCache(KvlAPI::getRequestQueueDbPath()),
-          masterDatabaseName()}) {
+         {nameInCache(KvlAPI::getSaveDbPath()), nameInCache(KvlAPI::getRequestQueueDbPath()), masterDatabaseName()}) {
         if (isOrIsBelow(file, database) || isOrIsBelow(file, database + "-journal")) return true;
     }
     return isOrIsBelow(file, kCatalogFile);
@@ -479,12 +478,11 @@ void SplashScene::download(const Zip& zip, std::function<void(bool)> done) {
 bool SplashScene::hasCatalogDigest(const Zip& zip) {
     const std::string digest = md5OfFile(PlatformUtil::getCachePath() + zip.name);
     const bool same = !digest.empty() && digest.size() == zip.md5.size() &&
-                      std::equal(digest.begin(), digest.end(), zip.md5.begin(), [](char a, char b) {
-                          return a == std::tolower(static_cast<unsigned char>(b));
-                      });
+                      std::equal(digest.begin(), digest.end(), zip.md5.begin(),
+                                 [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
     if (!same)
-        engine::log("SplashScene: %s has the digest \"%s\", not the catalog's \"%s\"", zip.name.c_str(),
-                    digest.c_str(), zip.md5.c_str());
+        engine::log("SplashScene: %s has the digest \"%s\", not the catalog's \"%s\"", zip.name.c_str(), digest.c_str(),
+                    zip.md5.c_str());
     return same;
 }
 

@@ -46,7 +46,6 @@ constexpr std::uint8_t kDarkOpacity = 128;
 constexpr float kDarkFade = 0.3f;
 constexpr float kNumberSpacing = 14.0f;
 
-
 using BigInt = ActualConfirmationLayer::BigInt;
 
 int levelSum(const std::vector<std::weak_ptr<Npc>>& heroes, bool armour) {

@@ -1,9 +1,9 @@
 #include "game/screens/RankingDetailLayer.h"
 
-#include "engine/loop/Director.h"
 #include "engine/base/Log.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListener.h"
+#include "engine/loop/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"

@@ -1,7 +1,7 @@
 #include "game/screens/RankingResultLayer.h"
 
-#include "engine/loop/Director.h"
 #include "engine/base/Log.h"
+#include "engine/loop/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"

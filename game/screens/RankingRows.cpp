@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "engine/loop/Director.h"
 #include "engine/base/Log.h"
 #include "engine/layout/LayoutLoader.h"
+#include "engine/loop/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Layer.h"
 #include "engine/ui/Button.h"

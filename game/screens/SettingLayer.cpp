@@ -7,21 +7,21 @@
 #include "engine/action/CompositeActions.h"
 #include "engine/action/InstantActions.h"
 #include "engine/action/IntervalActions.h"
-#include "engine/loop/Director.h"
 #include "engine/base/Log.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListener.h"
 #include "engine/layout/LayoutLoader.h"
+#include "engine/loop/Director.h"
 #include "engine/scene/Layer.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "game/battle/GoldManager.h"
 #include "game/battle/NpcManager.h"
 #include "game/battle/World.h"
-#include "game/core/GameHooks.h"
-#include "game/core/Placement.h"
 #include "game/core/Define.h"
 #include "game/core/EventManager.h"
+#include "game/core/GameHooks.h"
+#include "game/core/Placement.h"
 #include "game/core/SaveDataManager.h"
 #include "game/core/SaveKeys.h"
 #include "game/core/SoundManager.h"
@@ -203,16 +203,17 @@ bool SettingLayer::setting(std::weak_ptr<NpcManager> heroManager, GameScene* sce
 
     // A screen left behind by an earlier set-up must not show this screen's results.
     {
-        backupFinished = EventManager::subscribe<FinishUpdateSavedata>(backupSlot, [this](const FinishUpdateSavedata& done) {
-            if (done.isSuccess) {
-                backupStatus = BACKUP_SUCCEEDED;
-                backup_id = done.backupId;
-                backup_pass = done.backupPass;
-                updateTime = done.updatedAt;
-            } else {
-                backupStatus = BACKUP_FAILED;
-            }
-        });
+        backupFinished =
+            EventManager::subscribe<FinishUpdateSavedata>(backupSlot, [this](const FinishUpdateSavedata& done) {
+                if (done.isSuccess) {
+                    backupStatus = BACKUP_SUCCEEDED;
+                    backup_id = done.backupId;
+                    backup_pass = done.backupPass;
+                    updateTime = done.updatedAt;
+                } else {
+                    backupStatus = BACKUP_FAILED;
+                }
+            });
     }
 
     buildLoadingOverlay();
@@ -377,12 +378,12 @@ void SettingLayer::commitLanguage(engine::Node* dialog, GameScene* scene) {
     // The new language applies at the next start: the game ends once the screen is dark. The game
     // scene holds this screen, so it is still there when the wait is over.
     runAction(engine::Sequence::create(engine::DelayTime::create(kKillDelay), engine::CallFunc::create([scene] {
-        const auto& endGame = GameHooks::endGame();
-        if (scene != nullptr && endGame) {
-            endGame(scene);
-        } else {
-            SaveDataManager::getInstance()->confirmSQLite();
-            engine::Director::getInstance()->end();
-        }
-    })));
+                                           const auto& endGame = GameHooks::endGame();
+                                           if (scene != nullptr && endGame) {
+                                               endGame(scene);
+                                           } else {
+                                               SaveDataManager::getInstance()->confirmSQLite();
+                                               engine::Director::getInstance()->end();
+                                           }
+                                       })));
 }

@@ -1,12 +1,12 @@
 #include "game/widgets/AnimationPopup.h"
 
 #include "engine/anim/Player.h"
-#include "engine/loop/Director.h"
 #include "engine/base/Log.h"
 #include "engine/input/EventDispatcher.h"
+#include "engine/loop/Director.h"
 #include "engine/scene/Scene.h"
-#include "game/core/Placement.h"
 #include "game/core/Define.h"
+#include "game/core/Placement.h"
 #include "game/core/Util.h"
 
 std::map<std::string, AnimationPopup*> AnimationPopup::nameTable;

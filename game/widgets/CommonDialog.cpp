@@ -8,15 +8,15 @@
 #include "engine/action/Easing.h"
 #include "engine/action/InstantActions.h"
 #include "engine/action/IntervalActions.h"
-#include "engine/loop/Director.h"
 #include "engine/base/Log.h"
 #include "engine/layout/LayoutLoader.h"
+#include "engine/loop/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
-#include "game/core/Placement.h"
 #include "game/core/Define.h"
 #include "game/core/EventManager.h"
+#include "game/core/Placement.h"
 #include "game/core/SoundManager.h"
 #include "game/core/TimeManager.h"
 #include "game/core/Util.h"
@@ -144,9 +144,14 @@ void CommonDialog::setting() {
     // Over the battle through the world when there is one (and closed when the mission is cleared);
     // otherwise over the running scene's layer.
     switch (PlacementHost::place(this, Define::ZORDER_DIALOG)) {
-        case PlacementHost::Where::World: registerMissionClearHandler(); break;
-        case PlacementHost::Where::Scene: break;
-        case PlacementHost::Where::Nowhere: engine::log("CommonDialog: no running scene to show the dialog in"); break;
+        case PlacementHost::Where::World:
+            registerMissionClearHandler();
+            break;
+        case PlacementHost::Where::Scene:
+            break;
+        case PlacementHost::Where::Nowhere:
+            engine::log("CommonDialog: no running scene to show the dialog in");
+            break;
     }
 
     OpenAnim(this);

@@ -51,7 +51,9 @@ TEST(GameRunTest, AFirstLaunchReachesTheBattleAndASecondGoesFromTheSplashStraigh
               (std::vector<std::string>{"SavedataLoadScene", "SplashScene", "FirstBootScene", "GameScene"}))
         << first.out;
     std::smatch match;
-    ASSERT_TRUE(std::regex_search(first.out, match, std::regex(R"(battle screen's first frame: \S+ s of wall time after the launch \(frame (\d+)\))")))
+    ASSERT_TRUE(std::regex_search(
+        first.out, match,
+        std::regex(R"(battle screen's first frame: \S+ s of wall time after the launch \(frame (\d+)\))")))
         << first.out;
     EXPECT_LT(std::stoi(match[1]), 30 * 30) << "the battle within the first 30 game seconds";
 

@@ -21,9 +21,9 @@ struct RunResult {
 inline RunResult runKvlma(const std::string& arguments, const std::filesystem::path& folder) {
     const std::filesystem::path out = folder / "stdout.txt";
     const std::filesystem::path err = folder / "stderr.txt";
-    const std::string command =
-        std::string("cd '") + folder.string() + "' && env -u KVLMA_GAME_SERVER -u KVLMA_ASSET_SERVER '" +
-        KVLMA_EXECUTABLE + "' " + arguments + " >'" + out.string() + "' 2>'" + err.string() + "'";
+    const std::string command = std::string("cd '") + folder.string() +
+                                "' && env -u KVLMA_GAME_SERVER -u KVLMA_ASSET_SERVER '" + KVLMA_EXECUTABLE + "' " +
+                                arguments + " >'" + out.string() + "' 2>'" + err.string() + "'";
     const int status = std::system(command.c_str());
     RunResult result;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

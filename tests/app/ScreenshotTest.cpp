@@ -58,9 +58,9 @@ TEST(ScreenshotOptionsTest, TheScreenshotCommandNamesItsScreensAndRefusesFaultyL
     kvlma::test::TempDir folder;
     const apptest::RunResult list = apptest::runKvlma("screenshot --list", folder.path());
     EXPECT_EQ(list.exitCode, 0);
-    for (const char* screen : {"restore-or-start", "splash", "class-selection", "first-boot", "next-mission", "game",
-                               "menu-player", "menu-shop", "settings", "achievements", "ranking", "dialog-quit",
-                               "dialog-notice", "dialog-prestige"})
+    for (const char* screen :
+         {"restore-or-start", "splash", "class-selection", "first-boot", "next-mission", "game", "menu-player",
+          "menu-shop", "settings", "achievements", "ranking", "dialog-quit", "dialog-notice", "dialog-prestige"})
         EXPECT_NE(list.out.find(std::string(screen) + " "), std::string::npos) << screen;
 
     const std::vector<std::pair<std::string, std::string>> faults = {

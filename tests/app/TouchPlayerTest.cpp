@@ -17,9 +17,9 @@
 #include "game/battle/Player.h"
 #include "game/battle/PlayerAchievement.h"
 #include "game/battle/PlayerArtifact.h"
+#include "game/battle/PlayerManager.h"
 #include "game/battle/PlayerSkill.h"
 #include "game/battle/PlayerSkillManager.h"
-#include "game/battle/PlayerManager.h"
 #include "game/battle/SupplyManager.h"
 #include "game/battle/World.h"
 #include "game/core/Define.h"
@@ -37,8 +37,8 @@
 #include "game/widgets/CommonTwinButtonDialog.h"
 #include "game/widgets/CustomDialog.h"
 #include "game/widgets/TutorialPopup.h"
-#include "tests/support/WorldTestSupport.h"
 #include "tests/support/SceneTestSupport.h"
+#include "tests/support/WorldTestSupport.h"
 
 namespace {
 
@@ -288,11 +288,13 @@ TEST_F(TouchPlayerTest, AnswersDialogsAsAPlayerWouldNeverQuittingOrSwitchingLang
         {"the quit question", twin(Define::WILL_YOU_EXIT[1]), "no"},
         {"the language change", twin(Define::SWITCH_LANGUAGE_DIALOG[2]), "no"},
         {"a question of the game", twin("Revive every hero for 20 diamonds?"), "yes"},
-        {"a notice", [](std::function<void(const char*)> answered) -> CommonDialog* {
+        {"a notice",
+         [](std::function<void(const char*)> answered) -> CommonDialog* {
              CommonDialog* dialog = CommonDialog::create("Not enough diamonds");
              dialog->setYesEvent(pressed(dialog, answered, "ok"));
              return dialog;
-         }, "ok"},
+         },
+         "ok"},
         {"a supply drop", custom([] { return CustomDialog::createSupply(1, "Supplies!"); }, true), "ok"},
         {"a movie for a supply", custom([] { return CustomDialog::createSupply(7, "Watch a movie?"); }, false), "yes"},
         {"the review request", custom([] { return CustomDialog::createRating(); }, false), "no"},

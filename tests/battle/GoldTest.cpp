@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/loop/Director.h"
 #include "engine/input/Touch.h"
+#include "engine/loop/Director.h"
 #include "engine/scene/SpriteFrame.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "game/battle/GoldManager.h"
@@ -17,8 +17,8 @@
 #include "game/core/TimeManager.h"
 #include "game/core/Util.h"
 #include "tests/support/CharacterTestSupport.h"
-#include "tests/support/NpcTestSupport.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/NpcTestSupport.h"
 
 namespace {
 

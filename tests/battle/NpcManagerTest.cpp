@@ -8,8 +8,8 @@
 #include "game/core/Define.h"
 #include "game/core/SQLite.h"
 #include "game/core/events/NpcEvents.h"
-#include "tests/support/NpcTestSupport.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/NpcTestSupport.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "game/core/SaveKeys.h"
 #include "game/core/events/NpcEvents.h"
 #include "game/core/models/NpcModel.h"
-#include "tests/support/NpcTestSupport.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/NpcTestSupport.h"
 
 namespace {
 

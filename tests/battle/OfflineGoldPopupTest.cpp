@@ -9,8 +9,8 @@
 #include "game/core/TimeManager.h"
 #include "game/screens/BackgroundGoldPopup.h"
 #include "game/widgets/NumberingUI.h"
-#include "tests/support/WorldTestSupport.h"
 #include "tests/support/EngineTestSupport.h"
+#include "tests/support/WorldTestSupport.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include "game/core/TimeManager.h"
 #include "game/core/Util.h"
 #include "platform/DesktopJavaActivity.h"
+#include "tests/battle/PlayerTestSupport.h"
 #include "tests/support/BattleTestSupport.h"
 #include "tests/support/EnemyTestSupport.h"
-#include "tests/battle/PlayerTestSupport.h"
 
 namespace {
 

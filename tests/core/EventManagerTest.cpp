@@ -196,11 +196,13 @@ TEST_F(EventSubscriptionTest, MovingHandsTheHandlerOverAndAssigningOverRemovesTh
 TEST_F(EventSubscriptionTest, ASlotKeepsOnlyItsNewestHandler) {
     EventSlot slot;
     EXPECT_EQ(slot.id(), 0u);
-    EventSubscription older = EventManager::subscribe<GoldUpdateEvent>(slot, [this](const GoldUpdateEvent&) { calls.push_back("older"); });
+    EventSubscription older =
+        EventManager::subscribe<GoldUpdateEvent>(slot, [this](const GoldUpdateEvent&) { calls.push_back("older"); });
     const std::uint64_t olderId = slot.id();
     EXPECT_EQ(older.id(), olderId);
 
-    EventSubscription newer = EventManager::subscribe<GoldUpdateEvent>(slot, [this](const GoldUpdateEvent&) { calls.push_back("newer"); });
+    EventSubscription newer =
+        EventManager::subscribe<GoldUpdateEvent>(slot, [this](const GoldUpdateEvent&) { calls.push_back("newer"); });
     EXPECT_FALSE(older) << "replaced by the newer screen's handler";
     post(1);
     older.reset();  // the older screen goes: the newer handler stays
@@ -263,7 +265,8 @@ TEST_F(EventSubscriptionTest, OutlivingTheBusNeverTouchesALaterBus) {
     EventManager::initialize();  // the new bus hands out the same ids again
     bus = EventManager::getInstance();
     EventSubscription fresh = noting("fresh");
-    EventSubscription freshSlotted = EventManager::subscribe<GoldUpdateEvent>([this](const GoldUpdateEvent&) { calls.push_back("second"); });
+    EventSubscription freshSlotted =
+        EventManager::subscribe<GoldUpdateEvent>([this](const GoldUpdateEvent&) { calls.push_back("second"); });
     EXPECT_EQ(fresh.id(), 2u);
     old.reset();
     slotted.reset();
@@ -281,7 +284,8 @@ TEST_F(EventSubscriptionTest, AHandlerThatEndsTheBusCanStillDropItsSubscriptions
         late.reset();
         calls.push_back("ended");
     });
-    EventSubscription after = EventManager::subscribe<PrestigeStartEvent>([this](const PrestigeStartEvent&) { calls.push_back("after"); });
+    EventSubscription after =
+        EventManager::subscribe<PrestigeStartEvent>([this](const PrestigeStartEvent&) { calls.push_back("after"); });
     bus->sendEvent(std::make_shared<PrestigeStartEvent>());
     EXPECT_EQ(calls, (std::vector<std::string>{"ended"}));
     EXPECT_EQ(EventManager::getInstance(), nullptr);

@@ -209,8 +209,8 @@ TEST_P(IoError, QueuePushAndDeleteReportTheFaultAndKeepTheQueueWhole) {
                 EXPECT_TRUE(fired);
                 EXPECT_EQ(after, before) << "a push reported as failed left a row behind";
                 EXPECT_EQ(integrity(path), "ok");
-                EXPECT_TRUE(
-                    s->pushRequestQueue("UserUpdate", "post", "http://127.0.0.1/new", query, {}, "2026-01-01 00:00:01"));
+                EXPECT_TRUE(s->pushRequestQueue("UserUpdate", "post", "http://127.0.0.1/new", query, {},
+                                                "2026-01-01 00:00:01"));
                 after = queueIds(path);
             }
             EXPECT_EQ(after.size(), 6u);

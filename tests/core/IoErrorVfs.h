@@ -35,8 +35,8 @@ inline const char* opName(Op op) {
 
 struct FaultPlan {
     Op op = Op::Write;
-    int failAt = 0;          // 0: no fault; else the 1-based number of the call that fails first
-    bool persistent = true;  // every later call of that kind fails too, until cleared
+    int failAt = 0;           // 0: no fault; else the 1-based number of the call that fails first
+    bool persistent = true;   // every later call of that kind fails too, until cleared
     int code = 0;             // the answer of a failing call; 0: the I/O error of its kind
     bool mainDbOnly = false;  // only calls on main database files count and fail (not journals)
     bool growOnly = false;    // only writes past the end of the file count and fail

@@ -17,9 +17,9 @@
 #include "game/core/SaveKeys.h"
 #include "game/online/SaveDbFile.h"
 #include "tests/core/IoErrorVfs.h"
-#include "tests/support/SaveDamage.h"
 #include "tests/core/SaveDataTestSupport.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SaveDamage.h"
 
 namespace {
 
@@ -44,7 +44,8 @@ protected:
         s->set(SaveKeys::TOKEN, "abc-123");
         for (int i = 0; i < kFillers; ++i) s->set("filler_" + std::to_string(i), i);
         ASSERT_EQ(s->confirmSQLite(), SQLITE_OK);
-        s->setFlushStateListener([this](bool writing, const std::string& reason) { events.emplace_back(writing, reason); });
+        s->setFlushStateListener(
+            [this](bool writing, const std::string& reason) { events.emplace_back(writing, reason); });
     }
     void TearDown() override {
         ioerror::plan().clear();
@@ -127,7 +128,7 @@ TEST_F(SaveFault, AFailedReadAnswersTheCacheAndStopsTheWritesForTheRun) {
     ioerror::plan().arm(ioerror::Op::Read, 1, true);
     ioerror::plan().mainDbOnly = true;
     EXPECT_EQ(s->get("filler_3", -1, SaveDataManager::READ_DATABASE), 3);  // the cached value
-    EXPECT_EQ(s->get("written_elsewhere", 5), 5);                           // the default, not kept
+    EXPECT_EQ(s->get("written_elsewhere", 5), 5);                          // the default, not kept
     EXPECT_GT(ioerror::plan().fired, 0);
     ioerror::plan().clear();
     EXPECT_TRUE(log.contains("save data read of filler_3 failed: disk I/O error"));

@@ -16,8 +16,8 @@
 #include "game/online/KvlAPI.h"
 #include "tests/core/SaveDataTestSupport.h"
 #include "tests/support/EngineTestSupport.h"
-#include "tests/support/Wav.h"
 #include "tests/support/MasterDataFixture.h"
+#include "tests/support/Wav.h"
 
 namespace {
 
@@ -25,7 +25,6 @@ using engine::AudioEngine;
 using engine::AudioState;
 using kvlma::test::kFrame;
 using kvlma::test::writeFile;
-
 
 std::string wav(double seconds) { return kvlma::test::pcmWav(seconds, false); }
 

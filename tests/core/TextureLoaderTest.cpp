@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/action/InstantActions.h"
-#include "engine/loop/Director.h"
 #include "engine/base/FileUtils.h"
+#include "engine/loop/Director.h"
 #include "engine/scene/Texture2D.h"
 #include "engine/scene/TextureCache.h"
 #include "tests/support/EngineTestSupport.h"

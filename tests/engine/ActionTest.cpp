@@ -369,8 +369,8 @@ TEST_F(ActionTest, StoppingActionsWhoseReleaseStopsOtherActionsLeavesEveryNodeSo
         released = true;
     });
     node_->runAction(engine::DelayTime::create(10.0f));
-    node_->runAction(engine::Sequence::create(engine::DelayTime::create(10.0f),
-                                              engine::CallFunc::create([token] { (void)token; })));
+    node_->runAction(
+        engine::Sequence::create(engine::DelayTime::create(10.0f), engine::CallFunc::create([token] { (void)token; })));
     token.reset();
     stepFrames(1);
     node_->stopAllActions();

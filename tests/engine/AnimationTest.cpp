@@ -163,7 +163,8 @@ TEST(AnimationData, KeysInterpolateLinearlyOrHold) {
         "animations": [{"name": "0", "frames": 5, "parts": {"body": {
             "x": [[0, 0], [4, 8]], "y": [[0, 3, "hold"], [4, 0]], "scaleX": [[0, 1], [4, 2]], "scaleY": [[2, 0.5]],
             "rotation": [[0, 0], [4, -90]], "opacity": [[0, 255], [4, 0]], "color": [[0, [255, 255, 255]], [4, [0, 100, 0]]]
-        }}}]}]})", "k.ssbp", &error);
+        }}}]}]})",
+                                               "k.ssbp", &error);
     ASSERT_TRUE(file) << error;
     const auto* pack = file->findPack("p");
     EXPECT_EQ(pack->parts[1].cell, 0);

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/audio/AudioEngine.h"
-#include "engine/loop/Director.h"
 #include "engine/base/FileUtils.h"
+#include "engine/loop/Director.h"
 #include "tests/support/EngineTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Wav.h"
@@ -16,7 +16,6 @@ namespace {
 
 using engine::AudioEngine;
 using kvlma::test::stepFrames;
-
 
 std::string wav(double seconds) { return kvlma::test::pcmWav(seconds, false); }
 

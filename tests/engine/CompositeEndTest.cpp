@@ -21,16 +21,17 @@ TEST(CompositeEnd, NestedSequencesReachTheirLastSteps) {
     const Case cases[] = {
         {"sequence in a spawn",
          [](int* calls) -> engine::FiniteTimeAction* {
-             return engine::Spawn::create(engine::Sequence::create(
-                 engine::DelayTime::create(1.0f), engine::FadeOut::create(0.1f), engine::Hide::create(),
-                 engine::CallFunc::create([calls] { ++*calls; })));
+             return engine::Spawn::create(
+                 engine::Sequence::create(engine::DelayTime::create(1.0f), engine::FadeOut::create(0.1f),
+                                          engine::Hide::create(), engine::CallFunc::create([calls] { ++*calls; })));
          }},
         {"sequence in a sequence in a spawn",
          [](int* calls) -> engine::FiniteTimeAction* {
              return engine::Spawn::create(
-                 engine::Sequence::create(engine::Sequence::create(engine::DelayTime::create(0.7f),
-                                                                   engine::FadeOut::create(0.1f), engine::Hide::create()),
-                                          engine::CallFunc::create([calls] { ++*calls; })),
+                 engine::Sequence::create(
+                     engine::Sequence::create(engine::DelayTime::create(0.7f), engine::FadeOut::create(0.1f),
+                                              engine::Hide::create()),
+                     engine::CallFunc::create([calls] { ++*calls; })),
                  engine::DelayTime::create(0.3f));
          }},
         {"sequence repeated",

@@ -6,14 +6,14 @@
 #include "engine/action/CompositeActions.h"
 #include "engine/action/InstantActions.h"
 #include "engine/action/IntervalActions.h"
-#include "engine/loop/Application.h"
 #include "engine/base/Clock.h"
-#include "engine/loop/Director.h"
 #include "engine/base/GameThread.h"
 #include "engine/base/Scheduler.h"
+#include "engine/loop/Application.h"
+#include "engine/loop/Director.h"
 #include "engine/loop/View.h"
-#include "tests/support/EngineTestSupport.h"
 #include "tests/support/BrokenInvariant.h"
+#include "tests/support/EngineTestSupport.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "engine/loop/Director.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListener.h"
 #include "engine/input/Input.h"
 #include "engine/input/Touch.h"
+#include "engine/loop/Director.h"
 #include "tests/support/EngineTestSupport.h"
 
 namespace {

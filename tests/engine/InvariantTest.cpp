@@ -6,12 +6,12 @@
 #include "engine/action/CompositeActions.h"
 #include "engine/action/Easing.h"
 #include "engine/action/IntervalActions.h"
-#include "engine/loop/Director.h"
 #include "engine/base/Ref.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListener.h"
-#include "tests/support/EngineTestSupport.h"
+#include "engine/loop/Director.h"
 #include "tests/support/BrokenInvariant.h"
+#include "tests/support/EngineTestSupport.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <climits>
 
-#include "engine/loop/Director.h"
 #include "engine/base/Scheduler.h"
+#include "engine/loop/Director.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"

@@ -3,8 +3,8 @@
 #include "engine/action/CompositeActions.h"
 #include "engine/action/InstantActions.h"
 #include "engine/action/IntervalActions.h"
-#include "engine/loop/Director.h"
 #include "engine/base/Scheduler.h"
+#include "engine/loop/Director.h"
 #include "tests/support/EngineTestSupport.h"
 
 namespace {

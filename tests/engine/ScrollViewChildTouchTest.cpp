@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/loop/Director.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListener.h"
 #include "engine/input/Input.h"
+#include "engine/loop/Director.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ScrollView.h"
 #include "tests/support/EngineTestSupport.h"

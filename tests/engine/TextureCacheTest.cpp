@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/base/AutoreleasePool.h"
-#include "engine/loop/Director.h"
 #include "engine/base/FileUtils.h"
+#include "engine/loop/Director.h"
 #include "engine/scene/Texture2D.h"
 #include "engine/scene/TextureCache.h"
 #include "tests/support/EngineTestSupport.h"

@@ -5,9 +5,9 @@
 #include <array>
 #include <string>
 
+#include "engine/base/Image.h"
 #include "engine/loop/Director.h"
 #include "engine/loop/View.h"
-#include "engine/base/Image.h"
 #include "engine/scene/Layer.h"
 #include "tests/support/EngineTestSupport.h"
 #include "tests/support/TempDir.h"

@@ -131,7 +131,8 @@ TEST_F(ZipTest, StreamsAnEntryInBoundedChunksAndNeverPastItsStatedSize) {
 
         // A sink that takes no more stops the reading.
         int calls = 0;
-        EXPECT_FALSE(zip->stream(0, [&](const char*, std::size_t) { return ++calls < 2; }, &error));
+        EXPECT_FALSE(zip->stream(
+            0, [&](const char*, std::size_t) { return ++calls < 2; }, &error));
         EXPECT_EQ(calls, 2);
         EXPECT_NE(error.find("cannot read \"zeros.bin\""), std::string::npos) << error;
     }

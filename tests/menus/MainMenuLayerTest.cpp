@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/loop/Director.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListener.h"
+#include "engine/loop/Director.h"
 #include "engine/scene/Sprite.h"
 #include "game/battle/Npc.h"
 #include "game/battle/NpcManager.h"

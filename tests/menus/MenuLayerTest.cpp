@@ -25,9 +25,9 @@
 #include "game/widgets/MyScrollView.h"
 #include "game/widgets/NumberingUI.h"
 #include "game/widgets/ScrollViewInner.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/SupplyTestSupport.h"
 #include "tests/support/WorldTestSupport.h"
-#include "tests/support/LogCapture.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "engine/audio/AudioEngine.h"
-#include "engine/loop/Director.h"
 #include "engine/base/FileUtils.h"
 #include "engine/input/Input.h"
+#include "engine/loop/Director.h"
 #include "engine/ui/Button.h"
 #include "game/battle/GoldManager.h"
 #include "game/battle/NpcSkillManager.h"

@@ -14,8 +14,8 @@
 #include "config/Settings.h"
 #include "engine/anim/Player.h"
 #include "engine/base/Clock.h"
-#include "engine/loop/Director.h"
 #include "engine/input/Input.h"
+#include "engine/loop/Director.h"
 #include "engine/scene/Layer.h"
 #include "engine/ui/Button.h"
 #include "game/battle/GoldManager.h"
@@ -30,11 +30,11 @@
 #include "game/online/IapSupport.h"
 #include "game/widgets/AnimationPopup.h"
 #include "platform/DesktopStorePlugin.h"
-#include "tests/support/BattleTestSupport.h"
-#include "tests/support/SupplyTestSupport.h"
-#include "tests/support/EngineTestSupport.h"
 #include "tests/support/ApiTestSupport.h"
+#include "tests/support/BattleTestSupport.h"
+#include "tests/support/EngineTestSupport.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SupplyTestSupport.h"
 
 namespace {
 

@@ -27,8 +27,8 @@
 #include "game/screens/NextMissionInfoLayer.h"
 #include "game/widgets/NumberingUI.h"
 #include "game/widgets/TransitionPopup.h"
-#include "tests/support/WorldTestSupport.h"
 #include "tests/support/SceneTestSupport.h"
+#include "tests/support/WorldTestSupport.h"
 
 namespace {
 
@@ -84,9 +84,9 @@ TEST_F(BootScenesTest, TheBootScenesFramesKeepTheCachedClockCurrent) {
         const char* name;
         engine::Scene* (*create)();
     };
-    for (const Case& c : {Case{"restore or start", &SavedataLoadScene::createScene},
-                          Case{"class selection", &PlayerSelectScene::createScene},
-                          Case{"first boot", &FirstBootScene::createScene}}) {
+    for (const Case& c :
+         {Case{"restore or start", &SavedataLoadScene::createScene},
+          Case{"class selection", &PlayerSelectScene::createScene}, Case{"first boot", &FirstBootScene::createScene}}) {
         SCOPED_TRACE(c.name);
         engine::Director::getInstance()->runWithScene(c.create());
         engine::Director::getInstance()->stepFrame(kFrame);

@@ -13,8 +13,8 @@
 #include "engine/anim/EffectManager.h"
 #include "engine/base/Clock.h"
 #include "engine/base/Device.h"
-#include "engine/loop/Director.h"
 #include "engine/base/FileUtils.h"
+#include "engine/loop/Director.h"
 #include "engine/loop/View.h"
 #include "engine/scene/Scene.h"
 #include "game/core/AppSetting.h"
@@ -30,11 +30,11 @@
 #include "game/scenes/SplashScene.h"
 #include "platform/DesktopAnalyticsPlugin.h"
 #include "platform/DesktopStorePlugin.h"
-#include "tests/support/WorldTestSupport.h"
-#include "tests/support/SaveDamage.h"
 #include "tests/support/ApiTestSupport.h"
-#include "tests/support/SceneTestSupport.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SaveDamage.h"
+#include "tests/support/SceneTestSupport.h"
+#include "tests/support/WorldTestSupport.h"
 
 namespace {
 
@@ -341,7 +341,8 @@ TEST_F(GameApplicationTest, ADamagedSaveIsSetAsideAndTheLaunchGoesOnAsWithoutOne
     }
 
     // A fresh start after a damaged save: the new save is sound and the kept file stays as it was.
-    engine::FileUtils::getInstance()->setWritablePath((tempPath() / "game" / savedamage::kCases[1].name).string() + "/");
+    engine::FileUtils::getInstance()->setWritablePath((tempPath() / "game" / savedamage::kCases[1].name).string() +
+                                                      "/");
     const auto kept = setAsideSaves();
     ASSERT_EQ(kept.size(), 1u);
     const std::string damaged = kvlma::test::readFile(kept[0]);

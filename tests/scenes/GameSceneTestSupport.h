@@ -14,9 +14,9 @@
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Clock.h"
-#include "engine/loop/Director.h"
 #include "engine/base/FileUtils.h"
 #include "engine/input/Input.h"
+#include "engine/loop/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
 #include "game/battle/NpcSkillManager.h"

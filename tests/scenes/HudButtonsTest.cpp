@@ -19,8 +19,8 @@
 #include "game/scenes/Hud.h"
 #include "game/widgets/AnimationPopup.h"
 #include "game/widgets/CustomDialog.h"
-#include "tests/support/WorldTestSupport.h"
 #include "tests/scenes/HudTestSupport.h"
+#include "tests/support/WorldTestSupport.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "engine/base/Device.h"
-#include "engine/loop/Director.h"
 #include "engine/base/FileUtils.h"
 #include "engine/input/EventListener.h"
+#include "engine/loop/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextField.h"
@@ -19,8 +19,8 @@
 #include "game/core/SQLite.h"
 #include "game/core/events/SavedataEvents.h"
 #include "tests/support/ApiTestSupport.h"
-#include "tests/support/SceneTestSupport.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SceneTestSupport.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/loop/Director.h"
 #include "engine/base/FileUtils.h"
 #include "engine/input/Input.h"
+#include "engine/loop/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
@@ -20,9 +20,9 @@
 #include "game/scenes/SavedataLoadScene.h"
 #include "game/scenes/SplashScene.h"
 #include "game/widgets/CommonTwinButtonDialog.h"
-#include "tests/support/WorldTestSupport.h"
 #include "tests/support/ApiTestSupport.h"
 #include "tests/support/SceneTestSupport.h"
+#include "tests/support/WorldTestSupport.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "engine/anim/Player.h"
-#include "engine/loop/Director.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/UserDefault.h"
+#include "engine/loop/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Widget.h"
 #include "game/core/SQLite.h"
@@ -30,10 +30,10 @@
 #include "game/scenes/GameScene.h"
 #include "game/scenes/PlayerSelectScene.h"
 #include "game/widgets/TransitionPopup.h"
-#include "tests/support/EngineTestSupport.h"
 #include "tests/support/ApiTestSupport.h"
-#include "tests/support/SceneTestSupport.h"
+#include "tests/support/EngineTestSupport.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SceneTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "tools/assets/AssetPacker.h"
 
@@ -430,7 +430,8 @@ TEST_F(SplashSceneTest, NoDownloadWritesTheGamesOwnFilesOrTheMarkers) {
 
     std::vector<std::string> paths;
     for (const auto& request : server->requests(Endpoint::Asset)) paths.push_back(request.path);
-    EXPECT_EQ(paths, (std::vector<std::string>{"/assets/b.zip", "/assets/a.zip"})) << "the game's names are not fetched";
+    EXPECT_EQ(paths, (std::vector<std::string>{"/assets/b.zip", "/assets/a.zip"}))
+        << "the game's names are not fetched";
     EXPECT_EQ(committedText("token"), store()->getToken()) << "save.db is intact";
     EXPECT_EQ(readFile(cacheDir() / "request_queue.db"), queueBefore);
     EXPECT_EQ(readFile(cacheDir() / "catalog.json"), readFile(assetDir() / "catalog.json"));
@@ -444,8 +445,8 @@ TEST_F(SplashSceneTest, NoDownloadWritesTheGamesOwnFilesOrTheMarkers) {
     for (const char* name : {"save.db", "request_queue.db", "catalog.json", "data.db", "save.db-journal"})
         EXPECT_TRUE(log.contains("catalog entry \"" + std::string(name) + "\" would overwrite a file of the game"))
             << name;
-    for (const char* name : {"save.db", "./request_queue.db", "catalog.json", "request_queue.db-journal", "data.db/",
-                             "b.zip", "a.zip"})
+    for (const char* name :
+         {"save.db", "./request_queue.db", "catalog.json", "request_queue.db-journal", "data.db/", "b.zip", "a.zip"})
         EXPECT_TRUE(log.contains("entry \"" + std::string(name) + "\" would overwrite a file of the game")) << name;
 }
 

@@ -27,10 +27,10 @@
 #include "game/widgets/NumberingUI.h"
 #include "game/widgets/TransitionPopup.h"
 #include "tests/support/BattleTestSupport.h"
-#include "tests/support/SupplyTestSupport.h"
-#include "tests/support/WorldTestSupport.h"
 #include "tests/support/EngineTestSupport.h"
+#include "tests/support/SupplyTestSupport.h"
 #include "tests/support/Wav.h"
+#include "tests/support/WorldTestSupport.h"
 
 namespace {
 

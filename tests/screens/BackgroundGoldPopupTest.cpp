@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/audio/AudioEngine.h"
-#include "engine/loop/Director.h"
 #include "engine/base/FileUtils.h"
+#include "engine/loop/Director.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/SpriteFrame.h"
 #include "engine/scene/SpriteFrameCache.h"
@@ -24,9 +24,9 @@
 #include "game/core/Util.h"
 #include "game/widgets/NumberingUI.h"
 #include "tests/support/BattleTestSupport.h"
-#include "tests/support/WorldTestSupport.h"
 #include "tests/support/EngineTestSupport.h"
 #include "tests/support/Wav.h"
+#include "tests/support/WorldTestSupport.h"
 
 namespace {
 
@@ -66,9 +66,7 @@ protected:
         TimeManager::getInstance()->init();
         layer = kvlma::test::runSceneWithLayer();
         stepFrames(1);
-        world = battletest::startWorldOn(layer, [this](engine::Node* node, int depth) {
-            added[node] = depth;
-        });
+        world = battletest::startWorldOn(layer, [this](engine::Node* node, int depth) { added[node] = depth; });
     }
     void TearDown() override {
         world.reset();

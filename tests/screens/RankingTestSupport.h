@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "engine/base/Clock.h"
-#include "engine/loop/Director.h"
 #include "engine/base/FileUtils.h"
+#include "engine/loop/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Layer.h"
 #include "engine/ui/Button.h"
@@ -22,9 +22,9 @@
 #include "game/core/Util.h"
 #include "game/widgets/NumberingUI.h"
 #include "game/widgets/ScrollViewInner.h"
+#include "tests/support/ApiTestSupport.h"
 #include "tests/support/BattleTestSupport.h"
 #include "tests/support/EngineTestSupport.h"
-#include "tests/support/ApiTestSupport.h"
 #include "tests/support/SceneTestSupport.h"
 #include "tests/support/SearchPaths.h"
 

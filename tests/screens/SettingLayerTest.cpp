@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "engine/audio/AudioEngine.h"
-#include "engine/loop/Director.h"
 #include "engine/input/EventListener.h"
 #include "engine/input/Input.h"
+#include "engine/loop/Director.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
@@ -29,10 +29,10 @@
 #include "game/widgets/CommonDialog.h"
 #include "game/widgets/CommonTwinButtonDialog.h"
 #include "game/widgets/TransitionPopup.h"
-#include "tests/support/EngineTestSupport.h"
 #include "tests/support/ApiTestSupport.h"
-#include "tests/support/SceneTestSupport.h"
+#include "tests/support/EngineTestSupport.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SceneTestSupport.h"
 #include "tests/support/SearchPaths.h"
 
 namespace {

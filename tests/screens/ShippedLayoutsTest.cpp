@@ -16,16 +16,16 @@
 #include <cxxabi.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "engine/loop/Director.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListener.h"
 #include "engine/input/Touch.h"
+#include "engine/loop/Director.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
@@ -40,15 +40,15 @@
 #include "game/online/KvlAPI.h"
 #include "game/scenes/PlayerSelectScene.h"
 #include "game/scenes/SavedataLoadScene.h"
-#include "game/screens/RankingDetailLayer.h"
-#include "game/screens/RankingLayer.h"
-#include "game/screens/RankingResultLayer.h"
 #include "game/screens/AchievementLayer.h"
 #include "game/screens/ActualConfirmationLayer.h"
 #include "game/screens/BackgroundGoldPopup.h"
 #include "game/screens/DatabaseLayer.h"
 #include "game/screens/DatabasePopup.h"
 #include "game/screens/NextMissionInfoLayer.h"
+#include "game/screens/RankingDetailLayer.h"
+#include "game/screens/RankingLayer.h"
+#include "game/screens/RankingResultLayer.h"
 #include "game/screens/SettingLayer.h"
 #include "game/widgets/CommonDialog.h"
 #include "game/widgets/CommonTwinButtonDialog.h"
@@ -101,8 +101,8 @@ std::string pathOf(const engine::Node* node) {
 void drawOrder(engine::Node* node, std::vector<engine::Node*>& out) {
     if (!node->isVisible()) return;
     const auto& children = node->getChildren();  // kept sorted by local z, then arrival
-    auto firstAbove = std::find_if(children.begin(), children.end(),
-                                   [](const engine::Node* c) { return c->getLocalZOrder() >= 0; });
+    auto firstAbove =
+        std::find_if(children.begin(), children.end(), [](const engine::Node* c) { return c->getLocalZOrder() >= 0; });
     for (auto it = children.begin(); it != firstAbove; ++it) drawOrder(*it, out);
     out.push_back(node);
     for (auto it = firstAbove; it != children.end(); ++it) drawOrder(*it, out);
@@ -113,7 +113,8 @@ void drawOrder(engine::Node* node, std::vector<engine::Node*>& out) {
 std::vector<engine::EventListenerTouchOneByOne*> blockersOf(const engine::Node* node) {
     std::vector<engine::EventListenerTouchOneByOne*> blockers;
     const auto* widget = dynamic_cast<const engine::ui::Widget*>(node);
-    for (engine::EventListener* l : engine::Director::getInstance()->getEventDispatcher()->getListenersForTarget(node)) {
+    for (engine::EventListener* l :
+         engine::Director::getInstance()->getEventDispatcher()->getListenersForTarget(node)) {
         auto* touch = dynamic_cast<engine::EventListenerTouchOneByOne*>(l);
         if (touch == nullptr || !touch->isEnabled() || touch->isPaused() || !touch->isSwallowTouches()) continue;
         if (widget != nullptr && touch == widget->getTouchListener()) continue;
@@ -124,8 +125,8 @@ std::vector<engine::EventListenerTouchOneByOne*> blockersOf(const engine::Node* 
 
 struct Report {
     std::vector<std::string> faults;
-    std::vector<std::string> summary;  // the faults by node names alone: "name: leaves", "name: under other"
-    std::vector<std::string> checked;    // paths of the widgets that were on the screen and reachable
+    std::vector<std::string> summary;     // the faults by node names alone: "name: leaves", "name: under other"
+    std::vector<std::string> checked;     // paths of the widgets that were on the screen and reachable
     std::vector<std::string> underModal;  // paths of the widgets hidden under a modal
 
     bool checkedEndsWith(const std::string& tail) const {
@@ -193,8 +194,7 @@ Report inspectRunningScene() {
         }
         // What covers a disabled widget does not matter: it takes no touch. Scroll views are
         // containers: their content is meant to lie above them.
-        if (above.taker != nullptr && widget->isEnabled() &&
-            dynamic_cast<engine::ui::ScrollView*>(widget) == nullptr) {
+        if (above.taker != nullptr && widget->isEnabled() && dynamic_cast<engine::ui::ScrollView*>(widget) == nullptr) {
             report.faults.push_back(path + " at " + where.str() + " is covered by " + pathOf(above.taker));
             report.summary.push_back(widget->getName() + ": under " + above.taker->getName());
         }
@@ -253,7 +253,8 @@ TEST(TappableCheck, FindsWidgetsOffTheAreaOrCoveredAndKnowsWhatDoesNotCount) {
     panel(list, "row_out_of_sight", 0, 0, 200, 60);
 
     const Report report = inspectRunningScene();
-    EXPECT_EQ(report.summary, (std::vector<std::string>{"outside: leaves", "under: under over", "behind: under parent"}));
+    EXPECT_EQ(report.summary,
+              (std::vector<std::string>{"outside: leaves", "under: under over", "behind: under parent"}));
     for (const char* name : {"inside", "beside", "disabled", "lid", "list", "row_in_sight"})
         EXPECT_TRUE(report.checkedEndsWith(name)) << name;
     for (const char* name : {"hidden", "row_out_of_sight"}) EXPECT_FALSE(report.checkedEndsWith(name)) << name;
@@ -380,8 +381,8 @@ TEST_F(ShippedLayoutsTest, TheSettingsAndWhatTheyOpen) {
     SettingLayer* settings = openWith<SettingLayer>(hud("ui_game_btn_setting"));
     ASSERT_NE(settings, nullptr);
     expectTappable("settings", {"record_button", "help_button", "license_button", "policy_button", "backup_button",
-                                "bgm_toggle", "quality_toggle", "lang_button_jp", "lang_button_en",
-                                "lang_button_zh_tw", "lang_button_zh_cn", "close_button", "footer_close_button"});
+                                "bgm_toggle", "quality_toggle", "lang_button_jp", "lang_button_en", "lang_button_zh_tw",
+                                "lang_button_zh_cn", "close_button", "footer_close_button"});
 
     ActualConfirmationLayer* records = openWith<ActualConfirmationLayer>(find(settings, "record_button"));
     ASSERT_NE(records, nullptr);
@@ -432,7 +433,8 @@ TEST_F(ShippedLayoutsTest, TheDialogsOverTheBattle) {
         std::vector<std::string> expected;
     } dialogs[] = {
         {"common dialog", [] { return CommonDialog::create("Hello"); }, {"yes_button"}},
-        {"twin button dialog", [] { return CommonTwinButtonDialog::create("Sure?", "Title"); },
+        {"twin button dialog",
+         [] { return CommonTwinButtonDialog::create("Sure?", "Title"); },
          {"yes_button", "no_button"}},
         {"medal dialog", [] { return CustomDialog::createMedalUp("Medals"); }, {"yes_button", "no_button"}},
         {"supply dialog", [] { return CustomDialog::createSupply(0, "Supply"); }, {"yes_button"}},

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "engine/base/AutoreleasePool.h"
-#include "engine/loop/Director.h"
 #include "engine/base/FileUtils.h"
 #include "engine/layout/LayoutLoader.h"
 #include "engine/layout/TimelineAction.h"
+#include "engine/loop/Director.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "game/battle/SSCharacter.h"

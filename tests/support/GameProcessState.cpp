@@ -66,7 +66,8 @@ void destroyModels() {
 
 void resetGameState() {
     // Answers of transfers a test left running would land in the next test.
-    if (!mlt::Http::waitForIdle(std::chrono::seconds(10))) std::fprintf(stderr, "test reset: a transfer is still running after 10 s\n");
+    if (!mlt::Http::waitForIdle(std::chrono::seconds(10)))
+        std::fprintf(stderr, "test reset: a transfer is still running after 10 s\n");
     leaveBehind(World::getInstance().lock());
     World::finalize();
     BattleWorld::setInstance({});
@@ -101,7 +102,9 @@ void resetGameState() {
     CommonDialog::resetStatics();
     // The menus' handler slots of the bus that just ended.
     const auto forget = [](auto&... slots) { (slots.forget(), ...); };
-    const auto forgetAll = [](auto&... arrays) { ((std::for_each(arrays.begin(), arrays.end(), [](EventSlot& s) { s.forget(); })), ...); };
+    const auto forgetAll = [](auto&... arrays) {
+        ((std::for_each(arrays.begin(), arrays.end(), [](EventSlot& s) { s.forget(); })), ...);
+    };
     forget(MainMenuLayer::onoffEventId, MainMenuLayer::prestigeEventId, MainMenuLayer::virtualItemEventId);
     forget(PlayerMenuLayer::buttonUpdateId, PlayerMenuLayer::dmgEventId, PlayerMenuLayer::nameUpdateEventId,
            PlayerMenuLayer::relicUpdateEventId, PlayerMenuLayer::worldUpdateEventId, NpcMenuLayer::updateEventId,

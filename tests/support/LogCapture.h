@@ -17,7 +17,7 @@ public:
     LogCapture& operator=(const LogCapture&) = delete;
 
     std::vector<std::string> lines() const;
-    bool contains(const std::string& text) const;  // some line contains the text
+    bool contains(const std::string& text) const;      // some line contains the text
     std::size_t count(const std::string& line) const;  // lines equal to the text
     void clear();
 

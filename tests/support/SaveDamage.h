@@ -25,9 +25,12 @@ struct Case {
 };
 
 inline const Case kCases[] = {
-    {"BitFlipInPage1", Kind::FlipInPage1, true}, {"BitFlipInPage2", Kind::FlipInPage2, true},
-    {"ZeroedPage2", Kind::ZeroedPage2, true},    {"Truncated", Kind::Truncated, true},
-    {"OneByte", Kind::OneByte, true},            {"Empty", Kind::Empty, false},
+    {"BitFlipInPage1", Kind::FlipInPage1, true},
+    {"BitFlipInPage2", Kind::FlipInPage2, true},
+    {"ZeroedPage2", Kind::ZeroedPage2, true},
+    {"Truncated", Kind::Truncated, true},
+    {"OneByte", Kind::OneByte, true},
+    {"Empty", Kind::Empty, false},
 };
 
 inline std::string damage(std::string bytes, Kind kind) {

@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "engine/loop/Director.h"
 #include "engine/input/Input.h"
+#include "engine/loop/Director.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/TextField.h"

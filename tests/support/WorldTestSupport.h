@@ -8,19 +8,19 @@
 #include <vector>
 
 #include "engine/audio/AudioEngine.h"
-#include "engine/loop/Director.h"
 #include "engine/base/FileUtils.h"
 #include "engine/input/Touch.h"
+#include "engine/loop/Director.h"
 #include "engine/scene/Layer.h"
 #include "game/battle/Manager.h"
 #include "game/battle/World.h"
-#include "game/scenes/GameScene.h"
 #include "game/battle/WorldEnemies.h"
 #include "game/battle/WorldStateMachine.h"
 #include "game/core/Define.h"
 #include "game/core/SaveDataManager.h"
 #include "game/core/TimeManager.h"
 #include "game/core/Util.h"
+#include "game/scenes/GameScene.h"
 #include "tests/support/BattleTestSupport.h"
 #include "tests/support/EngineTestSupport.h"
 #include "tests/support/NullPlatform.h"
@@ -187,9 +187,7 @@ protected:
         Util::addSpriteFrame(Plist::PARTS);
         Util::addSpriteFrame(Plist::PARTS_SPECIAL);
         Util::addSpriteFrame(Plist::MISSION);
-        world = battletest::startWorldOn(layer, [this](engine::Node* node, int depth) {
-            depths[node] = depth;
-        });
+        world = battletest::startWorldOn(layer, [this](engine::Node* node, int depth) { depths[node] = depth; });
         world->setNewWorldListener([this](const std::string& background, const std::string& music) {
             newWorlds.push_back(background + " " + music);
         });

@@ -30,9 +30,8 @@ protected:
         WidgetTest::SetUp();
         battleLayer = engine::Layer::create();
         layer->addChild(battleLayer);
-        world = battletest::startWorldOn(battleLayer, [this](engine::Node* node, int depth) {
-            added.emplace_back(node, depth);
-        });
+        world = battletest::startWorldOn(battleLayer,
+                                         [this](engine::Node* node, int depth) { added.emplace_back(node, depth); });
     }
     void TearDown() override {
         world.reset();

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/loop/Director.h"
 #include "engine/base/FileUtils.h"
 #include "engine/input/Input.h"
+#include "engine/loop/Director.h"
 #include "engine/scene/Layer.h"
 #include "engine/ui/Button.h"
 #include "game/battle/World.h"
@@ -21,10 +21,10 @@
 #include "game/widgets/CustomDialog.h"
 #include "game/widgets/TutorialPopup.h"
 #include "platform/DesktopStorePlugin.h"
-#include "tests/support/BattleTestSupport.h"
-#include "tests/support/SupplyTestSupport.h"
-#include "tests/support/EngineTestSupport.h"
 #include "tests/support/ApiTestSupport.h"
+#include "tests/support/BattleTestSupport.h"
+#include "tests/support/EngineTestSupport.h"
+#include "tests/support/SupplyTestSupport.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include "config/Settings.h"
 #include "engine/base/Device.h"
-#include "engine/loop/Director.h"
 #include "engine/input/Input.h"
+#include "engine/loop/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/ui/Button.h"
 #include "game/core/Define.h"

@@ -14,16 +14,16 @@
 
 #include "app/GameRunner.h"
 #include "app/RunOptions.h"
-#include "engine/loop/Director.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListener.h"
 #include "engine/input/KeyCode.h"
 #include "engine/input/Touch.h"
+#include "engine/loop/Director.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Widget.h"
-#include "game/scenes/SavedataLoadScene.h"
 #include "engine/window/WindowView.h"
+#include "game/scenes/SavedataLoadScene.h"
 
 namespace {
 
@@ -52,8 +52,7 @@ std::string run(const std::string& command, int* status) {
 class WindowViewTest : public testing::Test {
 protected:
     void SetUp() override {
-        if (noDisplay())
-            GTEST_SKIP() << "no display to open a window on (DISPLAY is not set); run under xvfb-run";
+        if (noDisplay()) GTEST_SKIP() << "no display to open a window on (DISPLAY is not set); run under xvfb-run";
         std::string error;
         view = WindowView::create("kvlma", &error);
         if (view == nullptr) GTEST_SKIP() << "no X display to open a window on (" << error << "); run under xvfb-run";
@@ -121,15 +120,19 @@ TEST_F(WindowViewTest, TheLeftButtonIsOneTouchAtTheDesignPointUnderThePointer) {
         seen.push_back({"began", touch->getLocation()});
         return true;
     };
-    listener->onTouchMoved = [&](engine::Touch* touch, engine::Event*) { seen.push_back({"moved", touch->getLocation()}); };
-    listener->onTouchEnded = [&](engine::Touch* touch, engine::Event*) { seen.push_back({"ended", touch->getLocation()}); };
+    listener->onTouchMoved = [&](engine::Touch* touch, engine::Event*) {
+        seen.push_back({"moved", touch->getLocation()});
+    };
+    listener->onTouchEnded = [&](engine::Touch* touch, engine::Event*) {
+        seen.push_back({"ended", touch->getLocation()});
+    };
     engine::Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
 
-    push(SDL_MOUSEMOTION, 5, 5);                         // no button held: no touch
+    push(SDL_MOUSEMOTION, 5, 5);                            // no button held: no touch
     push(SDL_MOUSEBUTTONDOWN, 100, 100, SDL_BUTTON_RIGHT);  // not the left button
-    push(SDL_MOUSEBUTTONDOWN, 0, 0);                     // the top-left pixel
+    push(SDL_MOUSEBUTTONDOWN, 0, 0);                        // the top-left pixel
     push(SDL_MOUSEMOTION, 269, 479);
-    push(SDL_MOUSEBUTTONUP, 539, 959);                   // the bottom-right pixel
+    push(SDL_MOUSEBUTTONUP, 539, 959);  // the bottom-right pixel
     view->pollEvents();
 
     ASSERT_EQ(seen.size(), 3u);
@@ -197,8 +200,7 @@ TEST_F(WindowViewTest, AWiderWindowShowsTheWholeDesignBetweenBars) {
 TEST(WindowRunTest, PlayWindowRunsTheGameInAWindow) {
     if (noDisplay()) GTEST_SKIP() << "no X display; run under xvfb-run";
     int status = -1;
-    const std::string output =
-        run(std::string(KVLMA_EXECUTABLE) + " play --window --seconds 2 --seed 3 2>&1", &status);
+    const std::string output = run(std::string(KVLMA_EXECUTABLE) + " play --window --seconds 2 --seed 3 2>&1", &status);
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("in a window"), std::string::npos) << output;
     EXPECT_NE(output.find("SavedataLoadScene"), std::string::npos) << output;
@@ -226,7 +228,8 @@ TEST(WindowRunTest, AClickReachesTheGameAndClosingTheWindowEndsTheRun) {
     engine::ui::Widget* start = nullptr;
     for (int i = 0; i < 90 && start == nullptr; ++i) {
         runner.stepFrame();
-        auto* scene = dynamic_cast<SavedataLoadScene*>(engine::Director::getInstance()->getRunningScene()->getChildren()[1]);
+        auto* scene =
+            dynamic_cast<SavedataLoadScene*>(engine::Director::getInstance()->getRunningScene()->getChildren()[1]);
         if (scene != nullptr && scene->getTapToStartButton() != nullptr && scene->getTapToStartButton()->isVisible())
             start = scene->getTapToStartButton();
     }

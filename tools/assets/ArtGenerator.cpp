@@ -199,10 +199,11 @@ void writeNode(JsonWriter& w, const NodeSpec& node) {
         }
         if (type == "checkBox") {
             if (!node.normal.empty()) {
-                const std::pair<const char*, const std::string*> looks[] = {
-                    {"background", &node.normal},         {"backgroundSelected", &node.pressed},
-                    {"cross", &node.pressed},             {"backgroundDisabled", &node.disabled},
-                    {"crossDisabled", &node.disabled}};
+                const std::pair<const char*, const std::string*> looks[] = {{"background", &node.normal},
+                                                                            {"backgroundSelected", &node.pressed},
+                                                                            {"cross", &node.pressed},
+                                                                            {"backgroundDisabled", &node.disabled},
+                                                                            {"crossDisabled", &node.disabled}};
                 for (const auto& [key, frame] : looks) {
                     w.Key(key);
                     w.String(frame->c_str());
@@ -570,7 +571,7 @@ void addLayoutArt(NodeSpec& node, const std::string& prefix, const std::string& 
             for (const auto& c : node.children) {
                 if (!c.entry || (c.entry->attr("type") != "text" && c.entry->attr("type") != "textField")) continue;
                 place = pairAttr(*c.entry, "pos", {0, 0}).second * 2 >= static_cast<float>(size.h) ? NamePlace::Bottom
-                                                                                                  : NamePlace::Top;
+                                                                                                   : NamePlace::Top;
                 break;
             }
             for (const std::string* name : {&node.normal, &node.pressed, &node.disabled})
@@ -578,8 +579,8 @@ void addLayoutArt(NodeSpec& node, const std::string& prefix, const std::string& 
         } else if (type == "image" || type == "loadingBar" || type == "sprite") {
             // Bars and images the game tints: a light plate, so the tint shows and the name stays legible.
             const ArtKind kind = e.attr("art") == "outline" ? ArtKind::Outline
-                                 : type == "sprite"           ? artKindOf(node.name)
-                                                              : ArtKind::Text;
+                                 : type == "sprite"         ? artKindOf(node.name)
+                                                            : ArtKind::Text;
             node.normal = base + ".png";
             frames.push_back({node.normal, size, kindColour(kind, base), 0, 0, kind, NamePlace::Auto});
         }
@@ -731,7 +732,8 @@ GenerateSummary generate(const Manifest& manifest, const fs::path& outRoot) {
                 break;
             }
             case EntryKind::Frame:
-                sheet(e.path).push_back({e.name, sizeAttr(e, {32, 32}), colourOf(e, e.name), 0, 0, std::nullopt, NamePlace::Auto});
+                sheet(e.path).push_back(
+                    {e.name, sizeAttr(e, {32, 32}), colourOf(e, e.name), 0, 0, std::nullopt, NamePlace::Auto});
                 break;
             case EntryKind::Anim: {
                 const auto slash = e.name.find('/');
@@ -810,7 +812,10 @@ GenerateSummary generate(const Manifest& manifest, const fs::path& outRoot) {
     for (const Entry* e : images) {
         if (textures.count(e->path)) continue;  // a sheet's texture, written with its sheet
         const Size2 size = sizeAttr(*e, {64, 64});
-        writeFile(target(e->path), encodePng(size.w, size.h, drawPlaceholder(size.w, size.h, artKindOf(e->path), colourOf(*e, e->path), e->path)), summary);
+        writeFile(target(e->path),
+                  encodePng(size.w, size.h,
+                            drawPlaceholder(size.w, size.h, artKindOf(e->path), colourOf(*e, e->path), e->path)),
+                  summary);
     }
     for (const auto& path : animationOrder) {
         std::vector<AnimCell> cells;

@@ -62,7 +62,8 @@ void writeZip(const fs::path& target, const std::vector<std::pair<std::string, s
         }
         zip_file_set_mtime(archive.get(), static_cast<zip_uint64_t>(index), kFixedTime, 0);
     }
-    if (zip_close(archive.get()) != 0) throw AssetError("cannot write " + target.string() + ": " + zip_strerror(archive.get()));
+    if (zip_close(archive.get()) != 0)
+        throw AssetError("cannot write " + target.string() + ": " + zip_strerror(archive.get()));
     archive.release();
 }
 
@@ -100,7 +101,8 @@ std::vector<ArchiveInfo> pack(const fs::path& sourceDir, const fs::path& dataDb,
         const fs::path root = sourceDir / folder;
         if (!fs::is_directory(root)) continue;
         std::vector<std::pair<std::string, std::string>> entries;
-        for (const auto& relative : filesBelow(root)) entries.emplace_back(folder + "/" + relative, readAll(root / relative));
+        for (const auto& relative : filesBelow(root))
+            entries.emplace_back(folder + "/" + relative, readAll(root / relative));
         const fs::path target = outDir / (folder + ".zip");
         writeZip(target, entries);
         archives.push_back(describe(target));

@@ -38,7 +38,8 @@ std::uint32_t checksum(const std::string& b, std::size_t from, std::size_t lengt
     for (std::size_t i = 0; i < length; i += 4) {
         std::uint32_t word = 0;
         for (std::size_t k = 0; k < 4; ++k)
-            word = (word << 8) | (from + i + k < b.size() && i + k < length ? static_cast<unsigned char>(b[from + i + k]) : 0u);
+            word = (word << 8) |
+                   (from + i + k < b.size() && i + k < length ? static_cast<unsigned char>(b[from + i + k]) : 0u);
         sum += word;
     }
     return sum;

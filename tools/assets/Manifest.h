@@ -11,7 +11,8 @@
 // writes one placeholder per entry, shaped by the entry's attributes) and the check (which lists
 // every entry the asset tree lacks).
 //
-// One entry per line; "#" at the start of a line or after a blank starts a comment. A line is a kind, its names and key=value attributes:
+// One entry per line; "#" at the start of a line or after a blank starts a comment. A line is a kind, its names and
+// key=value attributes:
 //
 //   file     PATH                     any file (fonts)
 //   image    PATH                     a PNG picture

@@ -217,7 +217,8 @@ public:
         if (rx <= 0 || ry <= 0) return;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
-                const float dx = (static_cast<float>(x) + 0.5f - cx) / rx, dy = (static_cast<float>(y) + 0.5f - cy) / ry;
+                const float dx = (static_cast<float>(x) + 0.5f - cx) / rx,
+                            dy = (static_cast<float>(y) + 0.5f - cy) / ry;
                 if (dx * dx + dy * dy <= 1.0f) set(x, y, c);
             }
     }
@@ -272,8 +273,8 @@ std::vector<std::string> wrap(const std::string& text, int width, int scale, boo
 }
 
 // Writes the name on a plate of the fill colour, in the middle of the picture or along an edge (in
-// that half of the picture with `halfHeight`), at the largest scale (up to 4) at which it fits inside the outline and a bevel's width
-// more, whole words first, then with its long words broken; nothing where it cannot fit.
+// that half of the picture with `halfHeight`), at the largest scale (up to 4) at which it fits inside the outline and a
+// bevel's width more, whole words first, then with its long words broken; nothing where it cannot fit.
 void label(Canvas& canvas, const std::string& text, Rgba plate, NamePlace place, bool halfHeight) {
     const int margin = std::min(canvas.w, canvas.h) >= 24 ? 3 : 2;
     const int room_w = canvas.w - 2 * margin, room_h = (canvas.h - 2 * margin) / (halfHeight ? 2 : 1);
@@ -358,8 +359,7 @@ ArtKind artKindOf(const std::string& name) {
     if (glyphCharacter(name) != 0) return ArtKind::Glyph;
     const std::string base = baseName(name);
     if (base == "white" || base == "blank") return ArtKind::Plain;
-    if (contains(name, "_text") || contains(name, "header") || name.rfind("ui/mission/", 0) == 0)
-        return ArtKind::Text;
+    if (contains(name, "_text") || contains(name, "header") || name.rfind("ui/mission/", 0) == 0) return ArtKind::Text;
     if (contains(name, "btn") || contains(name, "button") || contains(name, "ui_nav_")) return ArtKind::Button;
     if (contains(name, "effect") || contains(name, "/tap/") || contains(name, "coin_get") ||
         contains(name, "coin_touch"))
@@ -368,8 +368,8 @@ ArtKind artKindOf(const std::string& name) {
         contains(name, "hero_thumb") || contains(name, "enemy_img") || contains(name, "enemy_detail") ||
         contains(name, "solder_img"))
         return ArtKind::Character;
-    if (contains(name, "bg") || contains(name, "window") || contains(name, "background") ||
-        contains(name, "help/") || contains(name, "mission_img"))
+    if (contains(name, "bg") || contains(name, "window") || contains(name, "background") || contains(name, "help/") ||
+        contains(name, "mission_img"))
         return ArtKind::Background;
     return ArtKind::Icon;
 }

@@ -45,8 +45,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "assets: %s needs a value\n", arg.c_str());
             return 2;
         }
-        static const char* known[] = {"--src",        "--data", "--data-if-present", "--out", "--manifest",
-                                      "--masterdata", "--clean",  "--cjk"};
+        static const char* known[] = {"--src",      "--data",       "--data-if-present", "--out",
+                                      "--manifest", "--masterdata", "--clean",           "--cjk"};
         bool ok = false;
         for (const char* k : known) ok = ok || arg == k;
         if (!ok) {
@@ -86,8 +86,9 @@ int main(int argc, char** argv) {
         }
         if (command == "fonts") {
             if (!need({"out"})) return 2;
-            assets::layFonts(options["cjk"].empty() ? assets::defaultCjkCollection() : std::filesystem::path(options["cjk"]),
-                             options["out"]);
+            assets::layFonts(
+                options["cjk"].empty() ? assets::defaultCjkCollection() : std::filesystem::path(options["cjk"]),
+                options["out"]);
             return 0;
         }
         if (command != "pack" && command != "lay") {

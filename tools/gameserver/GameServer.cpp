@@ -1,5 +1,5 @@
-#include <chrono>
 #include "tools/gameserver/GameServer.h"
+#include <chrono>
 
 #include <httplib.h>
 

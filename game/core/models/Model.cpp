@@ -5,9 +5,9 @@
 
 #include "config/Settings.h"
 #include "engine/base/FileUtils.h"
+#include "game/core/DatabasePaths.h"
 #include "game/core/SQLiteManager.h"
 #include "game/core/Util.h"
-#include "game/core/DatabasePaths.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "engine/base/Image.h"
 #include "engine/loop/Director.h"
 #include "engine/render/Renderer.h"
+#include "engine/scene/Label.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/ProgressTimer.h"
 #include "engine/scene/Scene.h"
@@ -20,7 +21,6 @@
 #include "engine/scene/SpriteFrame.h"
 #include "engine/scene/Texture2D.h"
 #include "engine/scene/TextureCache.h"
-#include "engine/scene/Label.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/ScrollView.h"
 #include "tests/support/TempDir.h"
@@ -29,10 +29,10 @@ namespace {
 
 using engine::Color3B;
 using engine::Color4B;
+using engine::Image;
 using engine::Rect;
 using engine::Size;
 using engine::Vec2;
-using engine::Image;
 
 struct Rgb {
     int r, g, b;
@@ -154,7 +154,16 @@ TEST_F(RendererTest, SpritesDrawTheirFramesAtTheirTransforms) {
     runCases({
         {"texel for pixel at a position",
          [](SceneKit& k) { k.sprite(k.quad(), Vec2(3, 5)); },
-         {{3, 6, R}, {4, 6, G}, {5, 6, B}, {6, 6, W}, {3, 5, Y}, {6, 5, Grey}, {2, 5, K}, {7, 6, K}, {3, 7, K}, {3, 4, K}}},
+         {{3, 6, R},
+          {4, 6, G},
+          {5, 6, B},
+          {6, 6, W},
+          {3, 5, Y},
+          {6, 5, Grey},
+          {2, 5, K},
+          {7, 6, K},
+          {3, 7, K},
+          {3, 4, K}}},
         {"rotated a quarter clockwise about its centre",
          [](SceneKit& k) {
              auto* s = engine::Sprite::createWithTexture(k.quad());
@@ -163,12 +172,26 @@ TEST_F(RendererTest, SpritesDrawTheirFramesAtTheirTransforms) {
              k.scene->addChild(s);
          },
          // The top row (R G B W) becomes the right column from the top down.
-         {{8, 9, R}, {8, 8, G}, {8, 7, B}, {8, 6, W}, {7, 9, Y}, {7, 6, Grey}, {6, 8, K}, {9, 8, K}, {8, 10, K}, {8, 5, K}}},
+         {{8, 9, R},
+          {8, 8, G},
+          {8, 7, B},
+          {8, 6, W},
+          {7, 9, Y},
+          {7, 6, Grey},
+          {6, 8, K},
+          {9, 8, K},
+          {8, 10, K},
+          {8, 5, K}}},
         {"scaled twice: bilinear between texel centres",
          [](SceneKit& k) { k.sprite(k.quad(), Vec2(0, 0))->setScale(2); },
          // Pixel centre 1.5 lies a quarter past the first texel centre, 2.5 three quarters.
-         {{0, 3, R}, {1, 3, lerp(R, G, 0.25)}, {2, 3, lerp(R, G, 0.75)}, {7, 3, W}, {8, 3, K},
-          {0, 2, lerp(R, Y, 0.25)}, {0, 0, Y}}},
+         {{0, 3, R},
+          {1, 3, lerp(R, G, 0.25)},
+          {2, 3, lerp(R, G, 0.75)},
+          {7, 3, W},
+          {8, 3, K},
+          {0, 2, lerp(R, Y, 0.25)},
+          {0, 0, Y}}},
         {"a stored-rotated frame reads its column and nothing beside it",
          [](SceneKit& k) {
              // The picture R G B (3 x 1), stored turned a quarter clockwise: a column, R on top;
@@ -197,7 +220,11 @@ TEST_F(RendererTest, OpacityTintAndBlendingMixAsWorkedOut) {
          {{0, 1, over(R, 128, K)}, {3, 1, over(W, 128, K)}, {3, 0, over(Grey, 128, K)}}},
         {"a tint multiplies the texels",
          [](SceneKit& k) { k.sprite(k.quad(), Vec2(0, 0))->setColor(Color3B(255, 128, 0)); },
-         {{3, 1, Rgb{255, 128, 0}}, {3, 0, times(Grey, {255, 128, 0})}, {1, 1, times(G, {255, 128, 0})}, {2, 1, K}, {0, 0, Rgb{255, 128, 0}}}},
+         {{3, 1, Rgb{255, 128, 0}},
+          {3, 0, times(Grey, {255, 128, 0})},
+          {1, 1, times(G, {255, 128, 0})},
+          {2, 1, K},
+          {0, 0, Rgb{255, 128, 0}}}},
         {"a colour layer under a half-transparent sprite",
          [](SceneKit& k) {
              k.layer(rgba(B), 16, 16);
@@ -226,10 +253,10 @@ TEST_F(RendererTest, DrawOrderFollowsLocalZAndSkipsInvisibleSubtrees) {
         {"a later sibling covers an earlier one; a negative child lies under its parent",
          [](SceneKit& k) {
              auto* red = k.sprite(k.solid("red", 4, 4, rgba(R)), Vec2(0, 0));
-             k.sprite(k.solid("green", 2, 2, rgba(G)), Vec2(2, 2), red);            // over red's corner
+             k.sprite(k.solid("green", 2, 2, rgba(G)), Vec2(2, 2), red);                     // over red's corner
              k.sprite(k.solid("blue", 2, 2, rgba(B)), Vec2(0, 0), red)->setLocalZOrder(-1);  // hidden by red
              k.sprite(k.solid("white", 1, 1, rgba(W)), Vec2(8, 8))->setLocalZOrder(-5);
-             k.layer(rgba(Y), 2, 2, Vec2(7, 7))->setLocalZOrder(-9);                 // under the white pixel
+             k.layer(rgba(Y), 2, 2, Vec2(7, 7))->setLocalZOrder(-9);  // under the white pixel
          },
          {{3, 3, G}, {0, 0, R}, {1, 1, R}, {8, 8, W}, {7, 7, Y}}},
         {"an invisible node hides its children",
@@ -340,8 +367,10 @@ TEST_F(RendererTest, AnimationPlayersDrawTheirPartsAtTheirKeyState) {
     const std::string cell = (tempPath() / "cell.png").string();
     kvlma::test::writeFile(tempPath() / "hero.ssbp", R"({ "packs": [ {
         "name": "hero",
-        "cells": [ { "name": "corner", "image": ")" + cell + R"(", "pivot": [0, 0] },
-                   { "name": "centre", "image": ")" + cell + R"(" } ],
+        "cells": [ { "name": "corner", "image": ")" + cell +
+                                                         R"(", "pivot": [0, 0] },
+                   { "name": "centre", "image": ")" + cell +
+                                                         R"(" } ],
         "parts": [ { "name": "root" }, { "name": "body", "cell": "corner" }, { "name": "spin", "cell": "centre" } ],
         "animations": [
           { "name": "slide", "frames": 3,
@@ -350,7 +379,8 @@ TEST_F(RendererTest, AnimationPlayersDrawTheirPartsAtTheirKeyState) {
             "parts": { "spin": { "rotation": [[0, 90, "hold"], [2, 0]], "opacity": [[0, 0], [2, 255]],
                                  "color": [[0, [255, 128, 0]]], "x": [[0, 5]], "y": [[0, 5]] } } } ] },
       { "name": "sparks",
-        "cells": [ { "name": "corner", "image": ")" + cell + R"(", "pivot": [0, 0] } ],
+        "cells": [ { "name": "corner", "image": ")" + cell +
+                                                         R"(", "pivot": [0, 0] } ],
         "parts": [ { "name": "root" }, { "name": "spark", "type": "effect", "cell": "corner" } ],
         "animations": [ { "name": "still", "frames": 1 } ] } ] })");
     kvlma::test::writeFile(tempPath() / "old.ssbp",
@@ -382,9 +412,23 @@ TEST_F(RendererTest, AnimationPlayersDrawTheirPartsAtTheirKeyState) {
 
     const Image& frame = renderer_.draw(scene, kSize, kSize);
     expectProbes(frame,
-                 {{6, 9, R}, {7, 9, G}, {6, 8, B}, {7, 8, W}, {5, 8, K}, {8, 8, K}, {6, 10, K}, {6, 7, K},
-                  {8, 12, faded(R)}, {8, 11, faded(G)}, {7, 12, faded(B)}, {7, 11, faded(W)}, {9, 12, K}, {7, 13, K},
-                  {0, 0, K}, {12, 0, K}, {13, 1, K}},
+                 {{6, 9, R},
+                  {7, 9, G},
+                  {6, 8, B},
+                  {7, 8, W},
+                  {5, 8, K},
+                  {8, 8, K},
+                  {6, 10, K},
+                  {6, 7, K},
+                  {8, 12, faded(R)},
+                  {8, 11, faded(G)},
+                  {7, 12, faded(B)},
+                  {7, 11, faded(W)},
+                  {9, 12, K},
+                  {7, 13, K},
+                  {0, 0, K},
+                  {12, 0, K},
+                  {13, 1, K}},
                  "players");
 
     // Built, the effect part draws too, its corner on the player's position.
@@ -426,7 +470,8 @@ TEST_F(RendererTest, LabelsDrawInkInsideTheirBoxAlignedAsAsked) {
                 EXPECT_TRUE(p.g == 0 && p.b == 0) << "ink in another colour at " << x << "," << y;
                 minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
             }
-        const std::string name = "alignment " + std::to_string(static_cast<int>(c.h)) + "/" + std::to_string(static_cast<int>(c.v));
+        const std::string name =
+            "alignment " + std::to_string(static_cast<int>(c.h)) + "/" + std::to_string(static_cast<int>(c.v));
         ASSERT_GT(ink, 30) << name;
         EXPECT_GE(minX, box.getMinX()) << name;
         EXPECT_LT(maxX, box.getMaxX()) << name;
@@ -435,14 +480,26 @@ TEST_F(RendererTest, LabelsDrawInkInsideTheirBoxAlignedAsAsked) {
         // "Hi" at 20 is about 20 wide and 15 high: it hugs the side it is aligned to.
         const double midX = (minX + maxX + 1) / 2.0, midY = (minY + maxY + 1) / 2.0;
         switch (c.h) {
-            case engine::TextHAlignment::Left: EXPECT_LT(minX - box.getMinX(), 5) << name; break;
-            case engine::TextHAlignment::Center: EXPECT_NEAR(midX, box.getMidX(), 3) << name; break;
-            case engine::TextHAlignment::Right: EXPECT_LT(box.getMaxX() - (maxX + 1), 5) << name; break;
+            case engine::TextHAlignment::Left:
+                EXPECT_LT(minX - box.getMinX(), 5) << name;
+                break;
+            case engine::TextHAlignment::Center:
+                EXPECT_NEAR(midX, box.getMidX(), 3) << name;
+                break;
+            case engine::TextHAlignment::Right:
+                EXPECT_LT(box.getMaxX() - (maxX + 1), 5) << name;
+                break;
         }
         switch (c.v) {
-            case engine::TextVAlignment::Top: EXPECT_LT(box.getMaxY() - (maxY + 1), 8) << name; break;
-            case engine::TextVAlignment::Center: EXPECT_NEAR(midY, box.getMidY(), 4) << name; break;
-            case engine::TextVAlignment::Bottom: EXPECT_LT(minY - box.getMinY(), 8) << name; break;
+            case engine::TextVAlignment::Top:
+                EXPECT_LT(box.getMaxY() - (maxY + 1), 8) << name;
+                break;
+            case engine::TextVAlignment::Center:
+                EXPECT_NEAR(midY, box.getMidY(), 4) << name;
+                break;
+            case engine::TextVAlignment::Bottom:
+                EXPECT_LT(minY - box.getMinY(), 8) << name;
+                break;
         }
     }
 }

@@ -40,7 +40,8 @@ TEST_F(AssetPackerTest, ArchivesKeepTheirFolderAndTheCatalogMatchesTheFiles) {
     EXPECT_EQ(archives[0].name, "default.zip");
     EXPECT_EQ(archives[1].name, "en_US.zip");
     EXPECT_EQ(archives[2].name, "data.zip");
-    EXPECT_EQ(entryNames(out / "default.zip"), (std::vector<std::string>{"default/lumaform/hud_layer.csb", "default/se/on.wav"}));
+    EXPECT_EQ(entryNames(out / "default.zip"),
+              (std::vector<std::string>{"default/lumaform/hud_layer.csb", "default/se/on.wav"}));
     EXPECT_EQ(entryNames(out / "data.zip"), (std::vector<std::string>{"data.db"}));
 
     rapidjson::Document catalog;

@@ -120,9 +120,12 @@ TEST_F(CommittedTreeGameTest, EverySizedLayoutWidgetHasPicturesOfItsSize) {
         ASSERT_TRUE(node->contentSize) << e.origin;
         const auto& w = node->widget;
         std::vector<std::string> frames;
-        if (type == "button") frames = {w.normal, w.pressed, w.disabled};
-        else if (type == "checkBox") frames = {w.background, w.backgroundSelected, w.cross, w.backgroundDisabled};
-        else frames = {w.frame};
+        if (type == "button")
+            frames = {w.normal, w.pressed, w.disabled};
+        else if (type == "checkBox")
+            frames = {w.background, w.backgroundSelected, w.cross, w.backgroundDisabled};
+        else
+            frames = {w.frame};
         for (const std::string& name : frames) {
             if (e.attr("art") == "game") {
                 EXPECT_EQ(name, "") << e.origin << ": the game gives " << e.name << " its images";

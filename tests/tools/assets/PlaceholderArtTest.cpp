@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <sstream>
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -54,8 +54,8 @@ Picture cut(const Picture& texture, const engine::SpriteFrameData& frame) {
     out.h = static_cast<int>(frame.rect.size.height);
     for (int y = 0; y < out.h; ++y)
         for (int x = 0; x < out.w; ++x)
-            out.px.push_back(texture.at(static_cast<int>(frame.rect.origin.x) + x,
-                                        static_cast<int>(frame.rect.origin.y) + y));
+            out.px.push_back(
+                texture.at(static_cast<int>(frame.rect.origin.x) + x, static_cast<int>(frame.rect.origin.y) + y));
     return out;
 }
 
@@ -333,7 +333,8 @@ TEST_F(LayoutArtTest, SizedNodesWithoutImagesGetFramesOfTheirSize) {
     ASSERT_TRUE(plain) << error;
     EXPECT_TRUE(plain->sheets.empty());
     EXPECT_FALSE(fs::exists(tempPath() / "default/lumaform/layout_art/plain.plist"));
-    const auto dialog = engine::LayoutData::parse(readFile(tempPath() / "default_embedded/dialog.csb"), "dialog", &error);
+    const auto dialog =
+        engine::LayoutData::parse(readFile(tempPath() / "default_embedded/dialog.csb"), "dialog", &error);
     ASSERT_TRUE(dialog) << error;
     EXPECT_EQ(dialog->sheets, std::vector<std::string>{"lumaform/layout_art/dialog.plist"});
     EXPECT_TRUE(fs::exists(tempPath() / "default_embedded/lumaform/layout_art/dialog.plist"));
