@@ -38,6 +38,7 @@
 
 #include "app/GameRunner.h"
 #include "app/RunOptions.h"
+#include "bench/BattleBench.h"
 #include "engine/loop/Director.h"
 #include "engine/scene/Scene.h"
 #include "game/battle/BattleWorld.h"
@@ -99,6 +100,10 @@ void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
 
 namespace {
 
+using bench::kTransferWait;
+using bench::menuBar;
+using bench::step;
+using bench::world;
 using BigInt = boost::multiprecision::cpp_int;
 using Wall = std::chrono::steady_clock;
 
@@ -112,7 +117,6 @@ constexpr MainMenuLayer::Menu kOpenMenu = MainMenuLayer::Menu::HERO;
 constexpr std::uint32_t kSeed = 900;
 // Game time a start may take at most to reach the battle screen.
 constexpr int kFramesToGameScene = 5 * GameRunner::kFramesPerMinute;
-constexpr auto kTransferWait = std::chrono::seconds(30);
 
 double secondsSince(Wall::time_point begin) { return std::chrono::duration<double>(Wall::now() - begin).count(); }
 
@@ -234,26 +238,6 @@ GameRunner& runner() {
     }
     if (!battleRunnerError.empty()) throw std::runtime_error(battleRunnerError);
     return *battleRunner;
-}
-
-// One frame as the runner runs it, less the scripted player: the transfers in flight land first.
-void step() {
-    if (mlt::Http::inFlight() > 0) static_cast<void>(mlt::Http::waitForIdle(kTransferWait));  // bounded, as the runner
-    engine::Director::getInstance()->stepFrame(GameRunner::kFrame);
-}
-
-std::shared_ptr<World> world() {
-    std::shared_ptr<World> alive = World::getInstance().lock();
-    if (!alive) throw std::runtime_error("no battle world");
-    return alive;
-}
-
-MainMenuLayer* menuBar() {
-    GameScene* scene = GameScene::getRunning();
-    if (scene == nullptr) return nullptr;
-    for (engine::Node* child : scene->getChildren())
-        if (auto* bar = dynamic_cast<MainMenuLayer*>(child)) return bar;
-    return nullptr;
 }
 
 // The last n from 1 for which the table has a row (0 when it has none from 1).

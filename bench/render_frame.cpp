@@ -18,6 +18,7 @@
 
 #include "app/GameRunner.h"
 #include "app/RunOptions.h"
+#include "bench/BattleBench.h"
 #include "engine/loop/Director.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Scene.h"
@@ -35,6 +36,9 @@
 
 namespace {
 
+using bench::menuBar;
+using bench::step;
+using bench::world;
 using BigInt = boost::multiprecision::cpp_int;
 using Wall = std::chrono::steady_clock;
 
@@ -48,28 +52,8 @@ constexpr int kHeroes = 10;
 constexpr int kTutorials = 35;
 constexpr std::uint32_t kSeed = 900;
 constexpr int kFramesToGameScene = 5 * GameRunner::kFramesPerMinute;
-constexpr auto kTransferWait = std::chrono::seconds(30);
 
 GameRunner* battleRunner = nullptr;
-
-void step() {
-    if (mlt::Http::inFlight() > 0) static_cast<void>(mlt::Http::waitForIdle(kTransferWait));  // bounded, as the runner
-    engine::Director::getInstance()->stepFrame(GameRunner::kFrame);
-}
-
-std::shared_ptr<World> world() {
-    std::shared_ptr<World> alive = World::getInstance().lock();
-    if (!alive) throw std::runtime_error("no battle world");
-    return alive;
-}
-
-MainMenuLayer* menuBar() {
-    GameScene* scene = GameScene::getRunning();
-    if (scene == nullptr) return nullptr;
-    for (engine::Node* child : scene->getChildren())
-        if (auto* bar = dynamic_cast<MainMenuLayer*>(child)) return bar;
-    return nullptr;
-}
 
 void keepUp() {
     const std::shared_ptr<GoldManager>& gold = world()->getGoldManager();
