@@ -40,8 +40,14 @@ run() {
   name="$(basename "$binary")"
   local args=(--gtest_shuffle --gtest_repeat=3 --gtest_brief=1)
   if [ -n "${filters[$name]:-}" ]; then args+=("--gtest_filter=${filters[$name]}"); fi
+  # The window suite opens real windows: in a virtual X screen, as ctest runs it.
+  local wrap=()
+  if [ "$name" = window_tests ] && command -v xvfb-run >/dev/null; then
+    wrap=(xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" env KVLMA_WINDOW_SCREEN_FITS=1
+          "LSAN_OPTIONS=suppressions=$PWD/tests/window/lsan.supp")
+  fi
   local start=$SECONDS
-  if (cd "$(dirname "$binary")" && "./$name" "${args[@]}") >"$logs/$name.log" 2>&1; then
+  if (cd "$(dirname "$binary")" && "${wrap[@]}" "./$name" "${args[@]}") >"$logs/$name.log" 2>&1; then
     echo "ok    $name ($((SECONDS - start)) s)"
   else
     echo "FAIL  $name ($((SECONDS - start)) s)"

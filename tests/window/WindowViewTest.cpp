@@ -31,13 +31,21 @@ using engine::window::WindowView;
 
 constexpr float kFrame = 1.0f / 30.0f;
 
-// No display at all: a skip, except in CI, which installs Xvfb and must run these tests.
-bool noDisplay() {
-    if (std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr) return false;
+bool noDisplay() { return std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr; }
+
+bool inCi() {
     const char* ci = std::getenv("CI");
-    if (ci != nullptr && std::string(ci) == "true") ADD_FAILURE() << "CI runs the window tests under xvfb-run";
-    return true;
+    return ci != nullptr && std::string(ci) == "true";
 }
+
+// No display at all: a skip, except in CI, which installs Xvfb and must run these tests. (A fatal
+// failure, so that the test's body does not run without its window.)
+#define SKIP_WITHOUT_DISPLAY()                                                                     \
+    do {                                                                                           \
+        if (!noDisplay()) break;                                                                   \
+        if (inCi()) GTEST_FAIL() << "CI runs the window tests under xvfb-run";                     \
+        GTEST_SKIP() << "no display to open a window on (DISPLAY is not set); run under xvfb-run"; \
+    } while (false)
 
 std::string run(const std::string& command, int* status) {
     std::string output;
@@ -52,7 +60,7 @@ std::string run(const std::string& command, int* status) {
 class WindowViewTest : public testing::Test {
 protected:
     void SetUp() override {
-        if (noDisplay()) GTEST_SKIP() << "no display to open a window on (DISPLAY is not set); run under xvfb-run";
+        SKIP_WITHOUT_DISPLAY();
         std::string error;
         view = WindowView::create("kvlma", &error);
         if (view == nullptr) GTEST_SKIP() << "no X display to open a window on (" << error << "); run under xvfb-run";
@@ -198,7 +206,7 @@ TEST_F(WindowViewTest, AWiderWindowShowsTheWholeDesignBetweenBars) {
 // The runner's window mode: a person's game in real time until the window closes (here: a game
 // time of two seconds), without the scripted player.
 TEST(WindowRunTest, PlayWindowRunsTheGameInAWindow) {
-    if (noDisplay()) GTEST_SKIP() << "no X display; run under xvfb-run";
+    SKIP_WITHOUT_DISPLAY();
     int status = -1;
     const std::string output = run(std::string(KVLMA_EXECUTABLE) + " play --window --seconds 2 --seed 3 2>&1", &status);
     EXPECT_EQ(status, 0) << output;
@@ -212,7 +220,7 @@ TEST(WindowRunTest, PlayWindowRunsTheGameInAWindow) {
 // The whole game in a window: a click on the restore-or-start screen's button starts the game, as
 // a tap would on the phone, and closing the window ends the run.
 TEST(WindowRunTest, AClickReachesTheGameAndClosingTheWindowEndsTheRun) {
-    if (noDisplay()) GTEST_SKIP() << "no X display; run under xvfb-run";
+    SKIP_WITHOUT_DISPLAY();
     unsetenv("KVLMA_GAME_SERVER");  // the runner serves the game itself
     unsetenv("KVLMA_ASSET_SERVER");
     const RunOptionsResult parsed = parseRunOptions(RunMode::Play, {"--window", "--seconds", "30", "--seed", "3"});
