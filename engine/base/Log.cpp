@@ -79,10 +79,10 @@ void emit(std::string_view place, std::string_view line) {
 
 }  // namespace
 
-void logLine(std::string_view line, std::source_location where) {
+void logLine(std::string_view line, const char* file, unsigned fileLine) {
     char place[32];
-    const int length = std::snprintf(place, sizeof place, ":%u", static_cast<unsigned>(where.line()));
-    std::string site(where.file_name());
+    const int length = std::snprintf(place, sizeof place, ":%u", fileLine);
+    std::string site(file);
     site.append(place, length > 0 ? static_cast<std::size_t>(length) : 0);
     emit(site, line);
 }

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <functional>
-#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -21,7 +20,8 @@ using LogSink = std::function<void(const std::string& line)>;
 inline constexpr int kLogRepeatBurst = 10;
 
 void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void logLine(std::string_view line, std::source_location where = std::source_location::current());
+// The place is the caller's file and line (the compilers' builtins: clang 14 has no std::source_location).
+void logLine(std::string_view line, const char* file = __builtin_FILE(), unsigned fileLine = __builtin_LINE());
 
 // Installs a sink; an empty function restores standard error. Returns the previous sink.
 LogSink setLogSink(LogSink sink);
