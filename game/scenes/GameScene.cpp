@@ -283,6 +283,9 @@ bool GameScene::setUpSkillButtons() {
         onTap(button, [skillId] { PlayerSkillManager::getInstance()->useSkill(skillId, false); });
 
         decorateSkillButton(button, flash);
+        skillMeters[static_cast<std::size_t>(i)] =
+            dynamic_cast<engine::ProgressTimer*>(button->getChildByName("meter"));
+        skillTimers[static_cast<std::size_t>(i)] = dynamic_cast<NumberingUI*>(flash->getChildByName("timer"));
     }
     return true;
 }
@@ -487,7 +490,12 @@ void GameScene::installEventHandlers() {
             if (const auto& supplies = alive->getSupplyManager()) supplies->setTimer(4);
     });
     on<PlayerSkillUseEvent>([this](const PlayerSkillUseEvent& used) { Hud::playerSkillUsed(used, this); });
-    on<PlayerSkillUsingEvent>([this](const PlayerSkillUsingEvent& using_) { Hud::playerSkillUsing(using_, this); });
+    on<PlayerSkillUsingEvent>([this](const PlayerSkillUsingEvent& using_) {
+        const int skillId = using_.entity.skill_id;
+        if (skillId < 1 || skillId > 7) return;
+        const auto k = static_cast<std::size_t>(skillId - 1);
+        Hud::playerSkillUsing(using_, skillMeters[k], skillTimers[k]);
+    });
     on<PlayerSkillFinishedEvent>(
         [this](const PlayerSkillFinishedEvent& finished) { Hud::playerSkillFinished(finished, this); });
     on<PlayerSkillDelayEvent>(

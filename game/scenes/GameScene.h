@@ -15,6 +15,7 @@
 namespace engine {
 class Node;
 class Scene;
+class ProgressTimer;
 class Sprite;
 namespace ui {
 class Button;
@@ -150,6 +151,9 @@ private:
 
     std::array<engine::ui::Button*, 7> skillButtons{};
     std::array<engine::Node*, 7> skillFlashes{};
+    // The "meter" and "timer" of each skill button, found once: they live as long as the buttons.
+    std::array<engine::ProgressTimer*, 7> skillMeters{};
+    std::array<NumberingUI*, 7> skillTimers{};
     std::weak_ptr<World> world;
     NumberingUI* stageLabel = nullptr;
     engine::Node* hudLayer = nullptr;

@@ -5,6 +5,7 @@
 
 namespace engine {
 class Node;
+class ProgressTimer;
 class Sprite;
 namespace ui {
 class Button;
@@ -61,6 +62,9 @@ public:
     static void skillButtonTapEffect(engine::Node* scene, int skillId);
     static void playerSkillUsed(const PlayerSkillUseEvent& event, engine::Node* scene);
     static void playerSkillUsing(const PlayerSkillUsingEvent& event, engine::Node* scene);
+    // The same with skill k's "meter" and "timer" already at hand (the frame's caller keeps them);
+    // nothing when either is missing.
+    static void playerSkillUsing(const PlayerSkillUsingEvent& event, engine::ProgressTimer* meter, NumberingUI* timer);
     static void playerSkillFinished(const PlayerSkillFinishedEvent& event, engine::Node* scene);
     static void playerSkillDelaying(const PlayerSkillDelayEvent& event, engine::Node* scene);
     static void playerSkillReadied(const PlayerSkillReadiedEvent& event, engine::Node* scene);

@@ -260,11 +260,16 @@ void Hud::playerSkillUsed(const PlayerSkillUseEvent& event, engine::Node* scene)
 void Hud::playerSkillUsing(const PlayerSkillUsingEvent& event, engine::Node* scene) {
     SkillNodes nodes;
     if (!findSkillNodes(scene, event.entity.skill_id, nodes)) return;
-    nodes.meter->setReverseDirection(false);
+    playerSkillUsing(event, nodes.meter, nodes.timer);
+}
+
+void Hud::playerSkillUsing(const PlayerSkillUsingEvent& event, engine::ProgressTimer* meter, NumberingUI* timer) {
+    if (meter == nullptr || timer == nullptr) return;
+    meter->setReverseDirection(false);
     if (event.totalTime > 0)
-        nodes.meter->setPercentage(
+        meter->setPercentage(
             100.0f - (static_cast<float>(event.timeLeft) * 1000.0f / static_cast<float>(event.totalTime)) * 100.0f);
-    nodes.timer->setNumber(skillTimerText(event.timeLeft));
+    timer->setNumber(skillTimerText(event.timeLeft));
 }
 
 void Hud::playerSkillFinished(const PlayerSkillFinishedEvent& event, engine::Node* scene) {
