@@ -42,7 +42,11 @@ bool NumberingUI::init(const std::string& text, NumberImg img, float letterSpaci
 }
 
 void NumberingUI::setNumber(const std::string& text) {
+    // The same text again changes nothing once every glyph found its frame; a glyph still missing
+    // one (its sheet not loaded yet) is looked up again.
+    if (glyphsComplete && text == numberText) return;
     numberText = text;
+    glyphsComplete = true;
     const std::size_t length = text.size();
     while (charSprites.size() < length) {
         engine::Sprite* sprite = engine::Sprite::create();
@@ -62,9 +66,15 @@ void NumberingUI::setNumber(const std::string& text) {
         engine::Sprite* sprite = charSprites[i];
         // A character without a glyph keeps whatever the sprite showed before (nothing, for a new one).
         const auto glyph = Define::numberMap.find(text[i]);
-        if (glyph == Define::numberMap.end()) continue;
+        if (glyph == Define::numberMap.end()) {
+            glyphsComplete = false;
+            continue;
+        }
         engine::SpriteFrame* frame = cache->getSpriteFrameByName(framePrefix + glyph->second + ".png");
-        if (frame == nullptr || !sprite->initWithTexture(frame->getTexture(), frame->getRect())) continue;
+        if (frame == nullptr || !sprite->initWithTexture(frame->getTexture(), frame->getRect())) {
+            glyphsComplete = false;
+            continue;
+        }
         sprite->setAnchorPoint(engine::Vec2(0, 0));
         sprite->setCascadeOpacityEnabled(true);
         sprite->setCascadeColorEnabled(true);

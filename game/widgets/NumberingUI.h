@@ -29,6 +29,7 @@ public:
     [[nodiscard]] bool init(const std::string& text, NumberImg numberImg, float spacing);
 
     // Shows a new text: reuses the glyph sprites and only adds or removes the difference in length.
+    // The text already shown, with all its glyphs found, is left as it is.
     void setNumber(const std::string& text);
     std::string getNumber() const { return numberText; }
 
@@ -46,4 +47,6 @@ private:
     float spacing = 0;
     NumberImg numberImg = NUMBER_IMG_CURRENT_TIME_TEXT;
     std::string framePrefix;
+    // Every glyph of numberText showed a frame when it was set.
+    bool glyphsComplete = false;
 };

@@ -136,6 +136,22 @@ TEST_F(NumberingUITest, SetNumberReusesSpritesAndChangesOnlyTheDifference) {
     EXPECT_EQ(label->getContentSize(), engine::Size());
 }
 
+TEST_F(NumberingUITest, SameTextAgainPicksUpGlyphFramesThatArrivedLater) {
+    auto* label = NumberingUI::create("12", NUMBER_IMG_CURRENT_TIME_TEXT, 0);
+    EXPECT_EQ(label->getContentSize(), engine::Size());
+
+    const auto& entry = Define::NUMBER_IMAGES[NUMBER_IMG_CURRENT_TIME_TEXT];
+    for (const auto& [glyph, width] : {std::pair<std::string, float>{"1", 8}, {"2", 12}})
+        engine::SpriteFrameCache::getInstance()->addSpriteFrame(
+            engine::SpriteFrame::create(texture, engine::Rect(0, 0, width, 20)),
+            std::string("text/") + entry.folder + "/" + entry.prefix + "_" + glyph + ".png");
+    label->setNumber("12");
+    EXPECT_EQ(label->getContentSize(), engine::Size(20, 20));
+    label->setNumber("12");
+    EXPECT_EQ(label->getContentSize(), engine::Size(20, 20));
+    EXPECT_EQ(label->getCharSprites()[1]->getPositionX(), 8);
+}
+
 TEST_F(NumberingUITest, LookAndGlobalZReachGlyphsAddedLater) {
     auto* label = NumberingUI::create("1", NUMBER_IMG_GOLD, 0);
     layer->addChild(label);
