@@ -23,6 +23,7 @@
 #include "tests/battle/PlayerTestSupport.h"
 #include "tests/support/BattleTestSupport.h"
 #include "tests/support/EnemyTestSupport.h"
+#include "tests/support/NullPlatform.h"
 
 namespace {
 
@@ -41,8 +42,6 @@ protected:
         files->addSearchPath(kvlma::test::fixturePath("battle/player_assets").string());
         writeMasterData(masterData());
         beforeWorld();
-        activity = std::make_shared<platform::DesktopJavaActivity>();
-        platform::installJavaActivity(activity);
         Util::seedRandom(11);
         TimeManager::getInstance()->init();
         Util::updateNow();
@@ -51,7 +50,6 @@ protected:
     void TearDown() override {
         world.reset();
         World::finalize();
-        platform::installJavaActivity(nullptr);
         CharacterTest::TearDown();
     }
     virtual MasterDataFixture masterData() {
@@ -80,7 +78,8 @@ protected:
         engine::Director::getInstance()->stepFrame(kFrame);
     }
 
-    std::shared_ptr<platform::DesktopJavaActivity> activity;
+    kvlma::test::NullPlatform phone;
+    const std::shared_ptr<platform::DesktopJavaActivity>& activity = phone.activity;
     std::shared_ptr<World> world;
 };
 

@@ -24,6 +24,7 @@
 #include "tests/support/BattleTestSupport.h"
 #include "tests/support/CharacterTestSupport.h"
 #include "tests/support/MasterDataFixture.h"
+#include "tests/support/NullPlatform.h"
 #include "tests/support/TempDir.h"
 
 namespace armsshoptest {
@@ -44,10 +45,6 @@ protected:
         Util::addSpriteFrame(Plist::PARTS);  // the head-up display's sheet: icons, coins, glyphs
         writeMasterData(master);
         save()->set(SaveKeys::LANGUAGE_TYPE, kEnglish);
-        activity = std::make_shared<platform::DesktopJavaActivity>();
-        platform::installJavaActivity(activity);
-        sdk = std::make_shared<platform::DesktopAdSdk>();
-        platform::installAdSdk(sdk);
         TimeManager::getInstance()->init();
         Util::updateNow();
         world = battletest::startWorldOn(layer);
@@ -59,8 +56,6 @@ protected:
         gold.reset();
         world.reset();
         World::finalize();
-        platform::installAdSdk(nullptr);
-        platform::installJavaActivity(nullptr);
         CharacterTest::TearDown();
     }
 
@@ -118,8 +113,9 @@ protected:
         return found;
     }
 
-    std::shared_ptr<platform::DesktopJavaActivity> activity;
-    std::shared_ptr<platform::DesktopAdSdk> sdk;
+    kvlma::test::NullPlatform phone;
+    const std::shared_ptr<platform::DesktopJavaActivity>& activity = phone.activity;
+    const std::shared_ptr<platform::DesktopAdSdk>& sdk = phone.adSdk;
     std::shared_ptr<World> world;
     std::shared_ptr<GoldManager> gold;
 };

@@ -43,8 +43,6 @@ protected:
     void SetUp() override {
         MenuTest::SetUp();
         if (HasFatalFailure()) return;
-        sdk = std::make_shared<platform::DesktopAdSdk>();
-        platform::installAdSdk(sdk);
         bar = MainMenuLayer::create(world);
         ASSERT_NE(bar, nullptr);
         bar->setAnchorPoint(Vec2(0, 0));
@@ -55,7 +53,6 @@ protected:
     }
     void TearDown() override {
         bar = nullptr;
-        platform::installAdSdk(nullptr);
         MenuTest::TearDown();
     }
     engine::ui::Button* barButton(Menu menu) const { return bar->getMainMenuButton(menu); }
@@ -72,7 +69,7 @@ protected:
         EXPECT_EQ(bar->getBarCloseButton()->isVisible(), open);
     }
 
-    std::shared_ptr<platform::DesktopAdSdk> sdk;
+    const std::shared_ptr<platform::DesktopAdSdk>& sdk = phone.adSdk;
     MainMenuLayer* bar = nullptr;
 };
 

@@ -23,6 +23,7 @@
 #include "platform/DesktopAnalyticsPlugin.h"
 #include "tests/support/BattleTestSupport.h"
 #include "tests/support/NpcTestSupport.h"
+#include "tests/support/NullPlatform.h"
 #include "tests/support/SearchPaths.h"
 
 namespace npcmenutest {
@@ -88,10 +89,6 @@ protected:
         files->addSearchPath(kvlma::test::fixturePath("battle/enemy_ui").string());
         kvlma::test::addAssetSearchPaths(kvlma::test::Lumaform::Without);
         writeMasterData(masterData());
-        activity = std::make_shared<platform::DesktopJavaActivity>();
-        platform::installJavaActivity(activity);
-        analytics = std::make_shared<platform::DesktopAnalyticsPlugin>();
-        platform::installAnalyticsPlugin(analytics);
         engine::setRandomSource([] { return 0u; });
         engine::AudioEngine::setCallRecording(true);
         clock->setAdvanceWithFrames(true);
@@ -114,8 +111,6 @@ protected:
         World::finalize();
         NpcSkillManager::getInstance()->unregisterAll();
         engine::AudioEngine::setCallRecording(false);
-        platform::installAnalyticsPlugin(nullptr);
-        platform::installJavaActivity(nullptr);
         engine::setRandomSource({});
         CharacterTest::TearDown();
     }
@@ -205,8 +200,9 @@ protected:
         hero->die();
     }
 
-    std::shared_ptr<platform::DesktopJavaActivity> activity;
-    std::shared_ptr<platform::DesktopAnalyticsPlugin> analytics;
+    kvlma::test::NullPlatform phone;
+    const std::shared_ptr<platform::DesktopJavaActivity>& activity = phone.activity;
+    const std::shared_ptr<platform::DesktopAnalyticsPlugin>& analytics = phone.analytics;
     std::shared_ptr<World> world;
     std::shared_ptr<NpcManager> heroes;
     std::shared_ptr<GoldManager> gold;

@@ -22,6 +22,7 @@
 #include "game/core/Util.h"
 #include "platform/DesktopJavaActivity.h"
 #include "tests/support/NpcTestSupport.h"
+#include "tests/support/NullPlatform.h"
 
 namespace menutest {
 
@@ -80,8 +81,6 @@ protected:
                             .table("worlds", kWorlds)
                             .table("player_class_effect", "id,effect_1,effect_2\n0,0,0\n1,0,0\n2,0,0\n3,0,0\n"));
         for (Plist sheet : {Plist::PARTS, Plist::PLAYER_THUMB, Plist::HERO_THUMB}) Util::addSpriteFrame(sheet);
-        activity = std::make_shared<platform::DesktopJavaActivity>();
-        platform::installJavaActivity(activity);
         AudioEngine::setCallRecording(true);
         save()->set(Player::LEVEL_KEY, playerLevel);
         TimeManager::getInstance()->init();
@@ -102,7 +101,6 @@ protected:
         PlayerSkillManager::getInstance()->unregisterPlayerSkill();
         NpcSkillManager::getInstance()->unregisterAll();
         AudioEngine::setCallRecording(false);
-        platform::installJavaActivity(nullptr);
         CharacterTest::TearDown();
     }
 
@@ -132,7 +130,8 @@ protected:
 
     int playerLevel = 1;
     int lastPlayerLevel = 120;
-    std::shared_ptr<platform::DesktopJavaActivity> activity;
+    kvlma::test::NullPlatform phone;
+    const std::shared_ptr<platform::DesktopJavaActivity>& activity = phone.activity;
     std::shared_ptr<World> world;
     std::shared_ptr<GoldManager> gold;
     std::shared_ptr<Player> player;

@@ -5,14 +5,15 @@
 #include <memory>
 
 #include "platform/DesktopAnalyticsPlugin.h"
+#include "tests/support/NullPlatform.h"
 
 namespace {
 
 using Calls = std::vector<std::string>;
 
 TEST(AnalyticsManager, EveryReportIsDispatchedAtOnceAndSessionsFollowTheApp) {
-    auto plugin = std::make_shared<platform::DesktopAnalyticsPlugin>();
-    platform::installAnalyticsPlugin(plugin);
+    kvlma::test::NullPlatform phone;
+    const auto& plugin = phone.analytics;
 
     AnalyticsManager* analytics = AnalyticsManager::getInstance();
     EXPECT_EQ(plugin->calls(), (Calls{"init", "startSession"}));

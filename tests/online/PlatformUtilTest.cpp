@@ -9,6 +9,7 @@
 #include "engine/base/FileUtils.h"
 #include "game/online/OpenUrl.h"
 #include "platform/DesktopJavaActivity.h"
+#include "tests/support/NullPlatform.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -17,8 +18,8 @@ using Calls = std::vector<std::string>;
 
 class PlatformUtilTest : public kvlma::test::TempDirTest {
 protected:
-    void SetUp() override { platform::installJavaActivity(activity); }
-    std::shared_ptr<platform::DesktopJavaActivity> activity = std::make_shared<platform::DesktopJavaActivity>();
+    kvlma::test::NullPlatform phone;
+    const std::shared_ptr<platform::DesktopJavaActivity>& activity = phone.activity;
 };
 
 TEST_F(PlatformUtilTest, CachePathIsTheWritableFolderWithItsSeparator) {

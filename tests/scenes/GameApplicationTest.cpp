@@ -61,8 +61,6 @@ protected:
     void SetUp() override {
         ApiTest::SetUp();
         engine::FileUtils::getInstance()->setSearchPaths({kPackaged});
-        platform::installStorePlugin(storePlugin);
-        platform::installAnalyticsPlugin(analytics);
         cache = PlatformUtil::getCachePath();
     }
     void TearDown() override {
@@ -83,8 +81,8 @@ protected:
     }
 
     GameApplication app;
-    std::shared_ptr<platform::DesktopStorePlugin> storePlugin = std::make_shared<platform::DesktopStorePlugin>();
-    std::shared_ptr<platform::DesktopAnalyticsPlugin> analytics = std::make_shared<platform::DesktopAnalyticsPlugin>();
+    const std::shared_ptr<platform::DesktopStorePlugin>& storePlugin = phone.store;
+    const std::shared_ptr<platform::DesktopAnalyticsPlugin>& analytics = phone.analytics;
     std::string cache;
     int backgroundPosts = 0;
 };

@@ -62,7 +62,6 @@ protected:
         for (int type = TUTORIAL_OPENING; type <= TUTORIAL_REVIVE; ++type) markShown(type);
         store()->confirmSQLite();
         engine::AudioEngine::setCallRecording(true);
-        platform::installAdSdk(adSdk);
         engine::Director::getInstance()->setAnimationInterval(kFrame);
         TimeManager::getInstance()->init();
         Util::seedRandom(7);
@@ -77,7 +76,6 @@ protected:
         PlayerSkillManager::getInstance()->unregisterPlayerSkill();
         NpcSkillManager::getInstance()->unregisterAll();
         engine::AudioEngine::setCallRecording(false);
-        platform::installAdSdk(nullptr);
         ApiTest::TearDown();
         engine::setClock(nullptr);
     }
@@ -200,7 +198,7 @@ protected:
     }
 
     std::shared_ptr<engine::ManualClock> clock = std::make_shared<engine::ManualClock>();
-    std::shared_ptr<platform::DesktopAdSdk> adSdk = std::make_shared<platform::DesktopAdSdk>();
+    const std::shared_ptr<platform::DesktopAdSdk>& adSdk = phone.adSdk;
     gameserver::NewUser user;
     GameScene* game = nullptr;
 };

@@ -25,6 +25,7 @@
 #include "platform/DesktopAdSdk.h"
 #include "platform/DesktopJavaActivity.h"
 #include "tests/support/NpcTestSupport.h"
+#include "tests/support/NullPlatform.h"
 #include "tests/support/SearchPaths.h"
 
 namespace hudtest {
@@ -75,10 +76,6 @@ protected:
                             .table("player_skills", kPlayerSkills)
                             .table("worlds", kWorlds)
                             .table("artifacts", kArtifacts));
-        activity = std::make_shared<platform::DesktopJavaActivity>();
-        platform::installJavaActivity(activity);
-        sdk = std::make_shared<platform::DesktopAdSdk>();
-        platform::installAdSdk(sdk);
         engine::setRandomSource([this] { return entropy; });
         TimeManager::getInstance()->init();
         Util::seedRandom(11);
@@ -96,8 +93,6 @@ protected:
         world.reset();
         World::finalize();
         PlayerSkillManager::getInstance()->unregisterPlayerSkill();
-        platform::installAdSdk(nullptr);
-        platform::installJavaActivity(nullptr);
         engine::setRandomSource({});
         CharacterTest::TearDown();
     }
@@ -122,8 +117,9 @@ protected:
     }
 
     std::uint32_t entropy = 0;
-    std::shared_ptr<platform::DesktopJavaActivity> activity;
-    std::shared_ptr<platform::DesktopAdSdk> sdk;
+    kvlma::test::NullPlatform phone;
+    const std::shared_ptr<platform::DesktopJavaActivity>& activity = phone.activity;
+    const std::shared_ptr<platform::DesktopAdSdk>& sdk = phone.adSdk;
     std::shared_ptr<World> world;
     engine::Node* hud = nullptr;
     // What the world was asked to show, as it was when it was added (nodes may go by themselves).

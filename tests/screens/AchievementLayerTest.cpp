@@ -28,6 +28,7 @@
 #include "game/widgets/TransitionPopup.h"
 #include "tests/support/BattleTestSupport.h"
 #include "tests/support/EngineTestSupport.h"
+#include "tests/support/NullPlatform.h"
 #include "tests/support/SupplyTestSupport.h"
 #include "tests/support/Wav.h"
 #include "tests/support/WorldTestSupport.h"
@@ -66,8 +67,6 @@ protected:
         engine::FileUtils::getInstance()->addSearchPath(tempDir() + "assets/");
         engine::SpriteFrameCache::getInstance()->addSpriteFrame(
             engine::SpriteFrame::create(nullptr, engine::Rect(0.0f, 0.0f, 24.0f, 24.0f)), "ui/star.png");
-        activity = std::make_shared<platform::DesktopJavaActivity>();
-        platform::installJavaActivity(activity);
         save()->setLanguageType(0);  // English
         TimeManager::getInstance()->init();
         Util::updateNow();
@@ -85,7 +84,6 @@ protected:
         gold.reset();
         world.reset();
         World::finalize();
-        platform::installJavaActivity(nullptr);
         CharacterTest::TearDown();
     }
 
@@ -143,7 +141,8 @@ protected:
         return count;
     }
 
-    std::shared_ptr<platform::DesktopJavaActivity> activity;
+    kvlma::test::NullPlatform phone;
+    const std::shared_ptr<platform::DesktopJavaActivity>& activity = phone.activity;
     std::shared_ptr<World> world;
     std::shared_ptr<GoldManager> gold;
     std::vector<BigInt> diamondEvents;

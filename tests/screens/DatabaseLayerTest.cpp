@@ -31,15 +31,6 @@ using kvlma::test::stepFrames;
 
 class DatabaseLayerTest : public worldtest::GameFilesTest {
 protected:
-    void SetUp() override {
-        GameFilesTest::SetUp();
-        platform::installAnalyticsPlugin(analytics);
-    }
-    void TearDown() override {
-        platform::installAnalyticsPlugin(nullptr);
-        GameFilesTest::TearDown();
-    }
-
     DatabaseLayer* open(const std::vector<DatabaseType>& types, bool withTabs) {
         DatabaseLayer* window = DatabaseLayer::create(types, withTabs);
         layer->addChild(window, Define::ZORDER_FULLSCREEN);
@@ -78,7 +69,7 @@ protected:
         return engine::SpriteFrameCache::getInstance()->getSpriteFrameByName(name);
     }
 
-    std::shared_ptr<platform::DesktopAnalyticsPlugin> analytics = std::make_shared<platform::DesktopAnalyticsPlugin>();
+    const std::shared_ptr<platform::DesktopAnalyticsPlugin>& analytics = phone.analytics;
 };
 
 TEST_F(DatabaseLayerTest, TheMissionListShowsTheWorldsReachedAtMost89) {

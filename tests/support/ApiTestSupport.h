@@ -20,6 +20,7 @@
 #include "game/online/Http.h"
 #include "game/online/KvlAPI.h"
 #include "platform/DesktopJavaActivity.h"
+#include "tests/support/NullPlatform.h"
 #include "tests/support/TempDir.h"
 #include "tools/gameserver/GameServer.h"
 
@@ -52,7 +53,6 @@ protected:
         server->start();
         kvlma::settings::overrideGameServerUrl(server->baseUrl());
 
-        platform::installJavaActivity(activity);
         EventManager::initialize();
         mlt::Http::Timeouts limits;
         limits.connect = 5s;
@@ -135,7 +135,8 @@ protected:
         return rows;
     }
 
-    std::shared_ptr<platform::DesktopJavaActivity> activity = std::make_shared<platform::DesktopJavaActivity>();
+    kvlma::test::NullPlatform phone;
+    const std::shared_ptr<platform::DesktopJavaActivity>& activity = phone.activity;
     std::unique_ptr<gameserver::GameServer> server;
 
 private:

@@ -18,6 +18,7 @@
 #include "platform/DesktopJavaActivity.h"
 #include "tests/support/CharacterTestSupport.h"
 #include "tests/support/EnemyTestSupport.h"
+#include "tests/support/NullPlatform.h"
 
 namespace npctest {
 
@@ -73,8 +74,6 @@ protected:
         CharacterTest::SetUp();
         engine::FileUtils::getInstance()->addSearchPath(kvlma::test::fixturePath("battle/enemy_ui").string());
         writeMasterData(heroMasterData());
-        activity = std::make_shared<platform::DesktopJavaActivity>();
-        platform::installJavaActivity(activity);
         engine::setRandomSource([] { return 0u; });
         clock->setAdvanceWithFrames(true);
         Util::seedRandom(11);
@@ -89,7 +88,6 @@ protected:
         world.reset();
         World::finalize();
         NpcSkillManager::getInstance()->unregisterAll();
-        platform::installJavaActivity(nullptr);
         engine::setRandomSource({});
         CharacterTest::TearDown();
     }
@@ -135,7 +133,8 @@ protected:
         heroes->onFrame(dt);
     }
 
-    std::shared_ptr<platform::DesktopJavaActivity> activity;
+    kvlma::test::NullPlatform phone;
+    const std::shared_ptr<platform::DesktopJavaActivity>& activity = phone.activity;
     std::shared_ptr<World> world;
     std::shared_ptr<NpcManager> heroes;
     std::vector<std::pair<engine::Node*, int>> added;

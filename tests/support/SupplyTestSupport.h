@@ -27,6 +27,7 @@
 #include "platform/DesktopJavaActivity.h"
 #include "tests/support/BattleTestSupport.h"
 #include "tests/support/CharacterTestSupport.h"
+#include "tests/support/NullPlatform.h"
 
 namespace supplytest {
 
@@ -73,10 +74,6 @@ protected:
                 engine::SpriteFrame::create(nullptr, engine::Rect(0.0f, 0.0f, 40.0f, 40.0f)),
                 std::string("parts/") + name);
         writeMasterData(kvlma::test::MasterDataFixture().table("levels", kLevels).table("worlds", kWorlds));
-        activity = std::make_shared<platform::DesktopJavaActivity>();
-        platform::installJavaActivity(activity);
-        sdk = std::make_shared<platform::DesktopAdSdk>();
-        platform::installAdSdk(sdk);
         TimeManager::getInstance()->init();
         Util::updateNow();
         save()->setWithId(SaveKeys::TUTORIAL_, 1, 10);
@@ -89,8 +86,6 @@ protected:
         gold.reset();
         world.reset();
         World::finalize();
-        platform::installAdSdk(nullptr);
-        platform::installJavaActivity(nullptr);
         CharacterTest::TearDown();
     }
 
@@ -119,8 +114,9 @@ protected:
     // Makes the player exempt from video advertisements (a large diamond pack bought).
     static void exempt() { save()->addPurchasedNum(kvlma::settings::packageId() + ".diamond3"); }
 
-    std::shared_ptr<platform::DesktopJavaActivity> activity;
-    std::shared_ptr<platform::DesktopAdSdk> sdk;
+    kvlma::test::NullPlatform phone;
+    const std::shared_ptr<platform::DesktopJavaActivity>& activity = phone.activity;
+    const std::shared_ptr<platform::DesktopAdSdk>& sdk = phone.adSdk;
     std::shared_ptr<World> world;
     std::shared_ptr<GoldManager> gold;
     std::shared_ptr<SupplyManager> supply;
