@@ -31,6 +31,7 @@
 #include "platform/DesktopStorePlugin.h"
 #include "tests/menus/ArmsShopTestSupport.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/StoreTestSupport.h"
 
 namespace {
 
@@ -55,15 +56,12 @@ protected:
                        .table("levels", "id,gold,gold_exponential\n1,5,0\n2,7,0\n")
                        .table("worlds", "id,background,bgm\n1,bg_1,bgm_1\n")
                        .table("virtual_items", kVirtualItems));
-        platform::installStorePlugin(plugin);
-        plugin->setListener(IapManager::getInstance());
-        plugin->init();
+        kvlma::test::connectStore(plugin);
         frames(1);
     }
     void TearDown() override {
         engine::Director::getInstance()->resume();
-        plugin->setListener(nullptr);
-        platform::installStorePlugin(nullptr);
+        kvlma::test::disconnectStore(plugin);
         ArmsShopTest::TearDown();
     }
 
@@ -113,7 +111,7 @@ protected:
         return found;
     }
 
-    std::shared_ptr<platform::DesktopStorePlugin> plugin = std::make_shared<platform::DesktopStorePlugin>();
+    const std::shared_ptr<platform::DesktopStorePlugin>& plugin = phone.store;
     ShopMenuLayer* shop = nullptr;
 };
 

@@ -34,6 +34,7 @@
 #include "tests/support/BattleTestSupport.h"
 #include "tests/support/EngineTestSupport.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/StoreTestSupport.h"
 #include "tests/support/SupplyTestSupport.h"
 
 namespace {
@@ -63,9 +64,7 @@ protected:
         Util::updateNow();
         world = battletest::startWorldOn(layer);
 
-        platform::installStorePlugin(plugin);
-        plugin->setListener(iap());
-        plugin->init();
+        kvlma::test::connectStore(plugin);
         EventManager::getInstance()->setEventHandler<PurchaseFinishEvent>([this](std::shared_ptr<EventBase> event) {
             finished.push_back(std::static_pointer_cast<PurchaseFinishEvent>(event)->entity);
         });
@@ -77,10 +76,9 @@ protected:
     void TearDown() override {
         settle();
         engine::Director::getInstance()->resume();
-        plugin->setListener(nullptr);
+        kvlma::test::disconnectStore(plugin);
         world.reset();
         World::finalize();
-        platform::installStorePlugin(nullptr);
         ApiTest::TearDown();
     }
 
@@ -139,7 +137,7 @@ protected:
 
     engine::Layer* layer = nullptr;
     std::shared_ptr<World> world;
-    std::shared_ptr<DesktopStorePlugin> plugin = std::make_shared<DesktopStorePlugin>();
+    std::shared_ptr<DesktopStorePlugin> plugin = phone.store;  // a case may install its own in its place
     std::vector<bool> results;
     std::vector<ShopItemEntity> finished;
     std::vector<BigInt> diamondEvents;
@@ -226,11 +224,10 @@ TEST_F(IapManagerTest, EachPackCreditsItsDiamondsAndFanfareWhateverListTheStoreR
         SCOPED_TRACE(c.name);
         std::vector<platform::StoreProduct> listed;
         for (int pack : c.listed) listed.push_back(catalog[static_cast<std::size_t>(pack - 1)]);
-        plugin->setListener(nullptr);
+        kvlma::test::disconnectStore(plugin);
         plugin = std::make_shared<DesktopStorePlugin>(listed);
         platform::installStorePlugin(plugin);
-        plugin->setListener(iap());
-        plugin->init();
+        kvlma::test::connectStore(plugin);
         frames(1);
         if (c.refreshed) refreshLikeTheShop();
 

@@ -24,6 +24,7 @@
 #include "tests/support/ApiTestSupport.h"
 #include "tests/support/BattleTestSupport.h"
 #include "tests/support/EngineTestSupport.h"
+#include "tests/support/StoreTestSupport.h"
 #include "tests/support/SupplyTestSupport.h"
 
 namespace {
@@ -47,22 +48,17 @@ protected:
         TimeManager::getInstance()->init();
         Util::updateNow();
         world = battletest::startWorldOn(layer);
-        platform::installStorePlugin(plugin);
-        plugin->setListener(IapManager::getInstance());
-        plugin->init();
+        kvlma::test::connectStore(plugin);
         // The shop's product list has arrived.
-        IapManager::getInstance()->setCallback(
-            [](const IapManager::Products& products) { ShopItemModel::getInstance()->setEntitys(products); });
-        IapManager::getInstance()->doRefresh();
+        kvlma::test::requestShopProducts();
         stepFrames(4);
     }
     void TearDown() override {
         settle();
         engine::Director::getInstance()->resume();
-        plugin->setListener(nullptr);
+        kvlma::test::disconnectStore(plugin);
         world.reset();
         World::finalize();
-        platform::installStorePlugin(nullptr);
         ApiTest::TearDown();
     }
     template <class T>
@@ -74,7 +70,7 @@ protected:
 
     engine::Layer* layer = nullptr;
     std::shared_ptr<World> world;
-    std::shared_ptr<platform::DesktopStorePlugin> plugin = std::make_shared<platform::DesktopStorePlugin>();
+    const std::shared_ptr<platform::DesktopStorePlugin>& plugin = phone.store;
 };
 
 TEST_F(TutorialPopupPurchaseTest, ABoughtBeginnerPackClosesTheOfferForGood) {

@@ -27,6 +27,7 @@
 #include "game/screens/DatabasePopup.h"
 #include "game/widgets/CustomDialog.h"
 #include "platform/DesktopStorePlugin.h"
+#include "tests/support/StoreTestSupport.h"
 #include "tests/support/WorldTestSupport.h"
 
 namespace {
@@ -39,15 +40,12 @@ class TutorialPopupTest : public worldtest::GameWorldTest {
 protected:
     void SetUp() override {
         GameWorldTest::SetUp();
-        platform::installStorePlugin(store);
-        store->setListener(IapManager::getInstance());
-        store->init();
+        kvlma::test::connectStore(store);
         engine::Device::clearRecords();
         frame();
     }
     void TearDown() override {
-        store->setListener(nullptr);
-        platform::installStorePlugin(nullptr);
+        kvlma::test::disconnectStore(store);
         engine::Director::getInstance()->resume();
         GameWorldTest::TearDown();
     }
@@ -79,7 +77,7 @@ protected:
         for (int i = 0; i < count; ++i) frame();
     }
 
-    std::shared_ptr<platform::DesktopStorePlugin> store = std::make_shared<platform::DesktopStorePlugin>();
+    const std::shared_ptr<platform::DesktopStorePlugin>& store = phone.store;
 };
 
 TEST_F(TutorialPopupTest, AHelpPageShowsOnceAfterItsWaitAndStopsTheClockUntilClosed) {
