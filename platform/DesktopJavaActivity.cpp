@@ -83,7 +83,12 @@ int DesktopJavaActivity::invoke(const std::string& name, const std::string& sign
             throw std::logic_error(name + " " + signature + " called with the wrong arguments");
     }
     std::string record = name + "(";
-    for (std::size_t i = 0; i < args.size(); ++i) record += (i > 0 ? "," : "") + describe(args[i]);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (i > 0) record += ',';
+        record += describe(args[i]);
+    }
+    if (calls_.size() >= kKeptCalls * 2)
+        calls_.erase(calls_.begin(), calls_.begin() + static_cast<std::ptrdiff_t>(kKeptCalls));
     calls_.push_back(record + ")");
     return methods_.at(name).body(args);
 }

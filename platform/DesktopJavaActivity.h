@@ -42,7 +42,9 @@ public:
     void setUnConsumedProductIds(std::vector<std::string> productIds) { unConsumed_ = std::move(productIds); }
     void setInterstitialFails(bool fails) { interstitialFails_ = fails; }
 
-    // Records: "<method>(<arguments joined by ','>)", string arrays as "[a|b]", in call order.
+    // Records: "<method>(<arguments joined by ','>)", string arrays as "[a|b]", in call order; the
+    // latest kKeptCalls to kKeptCalls * 2 of them, so that a game that runs for days keeps no more.
+    static constexpr std::size_t kKeptCalls = 1000;
     const std::vector<std::string>& calls() const { return calls_; }
     // Notifications scheduled and not cancelled, by id.
     const std::map<int, Notification>& scheduledNotifications() const { return notifications_; }

@@ -1,6 +1,6 @@
 #include "engine/anim/ResourceManager.h"
 
-#include <regex>
+#include <string_view>
 
 #include "engine/base/Log.h"
 
@@ -19,10 +19,15 @@ void ResourceManager::destroyInstance() {
 }
 
 std::optional<std::string> ResourceManager::dataNameOf(const std::string& path) {
-    static const std::regex pattern("^(.*/)?(.*)(\\.ssbp)$");
-    std::smatch match;
-    if (!std::regex_match(path, match, pattern)) return std::nullopt;
-    return match[2].str();
+    // The file name without its folders and its ".ssbp"; none for another file or a line break.
+    constexpr std::string_view suffix = ".ssbp";
+    if (path.size() < suffix.size() || path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0 ||
+        path.find_first_of("\r\n") != std::string::npos)
+        return std::nullopt;
+    const std::size_t end = path.size() - suffix.size();
+    const std::size_t slash = path.rfind('/', end == 0 ? 0 : end - 1);
+    const std::size_t begin = slash == std::string::npos || end == 0 ? 0 : slash + 1;
+    return path.substr(begin, end - begin);
 }
 
 std::string ResourceManager::addData(const std::string& path) {

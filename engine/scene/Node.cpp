@@ -79,24 +79,26 @@ void Node::addChild(Node* child, int localZOrder, const std::string& name) {
     addChild(child, localZOrder);
 }
 
+bool Node::drawsBefore(const Node* a, const Node* b) {
+    return a->localZOrder_ < b->localZOrder_ ||
+           (a->localZOrder_ == b->localZOrder_ && a->orderOfArrival_ < b->orderOfArrival_);
+}
+
 void Node::insertChild(Node* child, int localZOrder) {
     child->retain();
     child->parent_ = this;
     child->localZOrder_ = localZOrder;
     child->orderOfArrival_ = nextOrderOfArrival();
     // Children stay sorted; the newcomer goes after every child with the same or a lower z.
-    auto pos = std::upper_bound(children_.begin(), children_.end(), child, [](const Node* a, const Node* b) {
-        return a->localZOrder_ < b->localZOrder_ ||
-               (a->localZOrder_ == b->localZOrder_ && a->orderOfArrival_ < b->orderOfArrival_);
-    });
-    children_.insert(pos, child);
+    children_.insert(std::upper_bound(children_.begin(), children_.end(), child, drawsBefore), child);
 }
 
-void Node::sortChildren() {
-    std::stable_sort(children_.begin(), children_.end(), [](const Node* a, const Node* b) {
-        return a->localZOrder_ < b->localZOrder_ ||
-               (a->localZOrder_ == b->localZOrder_ && a->orderOfArrival_ < b->orderOfArrival_);
-    });
+void Node::reorderChild(Node* child) {
+    // The others stay sorted: the child alone moves to its place, without sorting them all again.
+    const auto it = std::find(children_.begin(), children_.end(), child);
+    if (it == children_.end()) return;
+    children_.erase(it);
+    children_.insert(std::upper_bound(children_.begin(), children_.end(), child, drawsBefore), child);
 }
 
 Node* Node::getChildByName(const std::string& name) const {
@@ -162,7 +164,7 @@ void Node::setLocalZOrder(int z) {
     localZOrder_ = z;
     if (parent_) {
         orderOfArrival_ = nextOrderOfArrival();
-        parent_->sortChildren();
+        parent_->reorderChild(this);
     }
 }
 

@@ -191,7 +191,9 @@ protected:
 
 private:
     void insertChild(Node* child, int localZOrder);
-    void sortChildren();
+    // Children are kept in draw order: by local z, then by order of arrival.
+    static bool drawsBefore(const Node* a, const Node* b);
+    void reorderChild(Node* child);
     void detachChild(Node* child, bool cleanup);
     std::uint8_t parentDisplayedOpacity() const;
     Color3B parentDisplayedColor() const;

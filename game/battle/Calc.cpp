@@ -37,26 +37,31 @@ Calc::BigInt Calc::multifloat(const BigInt& n, float f) {
 Calc::BigInt Calc::playerAtk(const PlayerEntity& player, const std::vector<PlayerSkillEntity>& runningPlayerSkills,
                              const NpcSkillPairs& npcSkills, const std::vector<ArtifactEntity>& artifacts,
                              bool critical) {
-    const std::shared_ptr<BattleWorld> world = BattleWorld::getInstance().lock();
-    if (!world) return 0;
+    return playerAtk(player, tapFactors(tapSkillFactor(runningPlayerSkills), npcSkills, artifacts), critical);
+}
 
-    float npcShare = 0.0f;        // A
-    float bossNpcFactor = 1.0f;   // B
-    float criticalFactor = 2.5f;  // C
-    float attackFactor = 1.0f;    // D
-    float bossFactor = 1.0f;      // E
-    float skillFactor = 1.0f;     // F
+float Calc::tapSkillFactor(const std::vector<PlayerSkillEntity>& runningPlayerSkills) {
+    float skillFactor = 1.0f;
+    for (const PlayerSkillEntity& skill : runningPlayerSkills) {
+        if (skill.skill_id == PLAYER_SKILL_TAP_DAMAGE) skillFactor += skill.effect;
+    }
+    return skillFactor;
+}
 
+Calc::TapFactors Calc::tapFactors(float skillFactor, const NpcSkillPairs& npcSkills,
+                                  const std::vector<ArtifactEntity>& artifacts) {
+    TapFactors factors;
+    factors.skillFactor = skillFactor;
     for (const auto& [type, skill] : npcSkills) {
         switch (type) {
             case NpcSkillManager::NPC_SKILL_TAP_SHARE:
-                npcShare += skill.effect;
+                factors.npcShare += skill.effect;
                 break;
             case NpcSkillManager::NPC_SKILL_BOSS_TAP:
-                bossNpcFactor += skill.effect;
+                factors.bossNpcFactor += skill.effect;
                 break;
             case NpcSkillManager::NPC_SKILL_CRITICAL_DAMAGE:
-                criticalFactor += skill.effect;
+                factors.criticalFactor += skill.effect;
                 break;
             default:
                 break;
@@ -64,58 +69,77 @@ Calc::BigInt Calc::playerAtk(const PlayerEntity& player, const std::vector<Playe
     }
     // Per artifact: its atk_effect first, then the effect of its kind.
     for (const ArtifactEntity& artifact : artifacts) {
-        attackFactor += artifact.atk_effect;
+        factors.attackFactor += artifact.atk_effect;
         switch (artifact.artifact_id) {
             case PlayerArtifact::ARTIFACT_TAP_DAMAGE:
-                attackFactor += artifact.effect;
+                factors.attackFactor += artifact.effect;
                 break;
             case PlayerArtifact::ARTIFACT_BOSS_DAMAGE:
-                bossFactor += artifact.effect;
+                factors.bossFactor += artifact.effect;
                 break;
             case PlayerArtifact::ARTIFACT_CRITICAL_DAMAGE:
-                criticalFactor += artifact.effect;
+                factors.criticalFactor += artifact.effect;
                 break;
             default:
                 break;
         }
-    }
-    for (const PlayerSkillEntity& skill : runningPlayerSkills) {
-        if (skill.skill_id == PLAYER_SKILL_TAP_DAMAGE) skillFactor += skill.effect;
     }
 
     const int playerClass = SaveDataManager::getInstance()->get(SaveKeys::SELECTED_PLAYER_NUMBER, 0);
     if (const PlayerClassEntity* row = PlayerClassModel::getInstance()->get(playerClass)) {
         switch (playerClass) {
             case CLASS_CRITICAL:
-                criticalFactor += row->effect_1;
+                factors.criticalFactor += row->effect_1;
                 break;
             case CLASS_MORE_ATTACK:
-                attackFactor += row->effect_1;
+                factors.attackFactor += row->effect_1;
                 break;
             case CLASS_LESS_ATTACK:
-                attackFactor -= row->effect_2;
+                factors.attackFactor -= row->effect_2;
                 break;
             default:
                 break;
         }
     }
-
-    BigInt x = player.getAtk() + multifloat(world->getNpcTotalDps(), npcShare);
-    x = multifloat(x, attackFactor);
-    if (world->isInBossStage()) {
-        x = multifloat(x, bossNpcFactor);
-        x = multifloat(x, bossFactor);
-    }
-    if (critical) x = multifloat(x, criticalFactor);
-    return multifloat(x, skillFactor);
+    return factors;
 }
 
-Calc::BigInt Calc::npcDps(const NpcLevelEntity& level, const NpcSkillPairs& npcSkills) {
+Calc::BigInt Calc::playerAtk(const PlayerEntity& player, const TapFactors& factors, bool critical, NpcDpsOnce* npcDps) {
+    const std::shared_ptr<BattleWorld> world = BattleWorld::getInstance().lock();
+    if (!world) return 0;
+
+    BigInt x = player.getAtk();
+    // A share under 1 % adds n * 0 / 100: nothing, whatever the heroes' DPS.
+    if (static_cast<std::int32_t>(factors.npcShare * 100.0f) != 0) {
+        NpcDpsOnce asked;
+        NpcDpsOnce& dps = npcDps != nullptr ? *npcDps : asked;
+        if (!dps.known) {
+            dps.value = world->getNpcTotalDps();
+            dps.known = true;
+        }
+        x += multifloat(dps.value, factors.npcShare);
+    }
+    x = multifloat(x, factors.attackFactor);
+    if (world->isInBossStage()) {
+        x = multifloat(x, factors.bossNpcFactor);
+        x = multifloat(x, factors.bossFactor);
+    }
+    if (critical) x = multifloat(x, factors.criticalFactor);
+    return multifloat(x, factors.skillFactor);
+}
+
+float Calc::npcDpsFactor(const NpcSkillPairs& npcSkills) {
     float factor = 1.0f;
     for (const auto& [type, skill] : npcSkills) {
         if (type == NpcSkillManager::NPC_SKILL_NPC_DPS) factor += skill.effect;
     }
-    return multifloat(level.getDps(), factor);
+    return factor;
+}
+
+Calc::BigInt Calc::npcDps(const NpcLevelEntity& level, float factor) { return multifloat(level.getDps(), factor); }
+
+Calc::BigInt Calc::npcDps(const NpcLevelEntity& level, const NpcSkillPairs& npcSkills) {
+    return npcDps(level, npcDpsFactor(npcSkills));
 }
 
 Calc::BigInt Calc::npcAtk(const NpcData& npc, const NpcSkillPairs& npcSkills) {

@@ -36,8 +36,36 @@ public:
                             const NpcSkillPairs& npcSkills, const std::vector<ArtifactEntity>& artifacts,
                             bool critical);
 
+    // The factors of a tap (A to F above) for the skills, hero skills, artifacts and soldier class of
+    // the moment: what playerAtk reads besides the level row, so that several rows (the player menu's
+    // next levels) or a tap are priced without gathering them again.
+    struct TapFactors {
+        float npcShare = 0.0f;        // A
+        float bossNpcFactor = 1.0f;   // B
+        float criticalFactor = 2.5f;  // C
+        float attackFactor = 1.0f;    // D
+        float bossFactor = 1.0f;      // E
+        float skillFactor = 1.0f;     // F
+    };
+    // skillFactor is 1 plus the running tap-damage skills' effects, summed in list order
+    // (tapSkillFactor for a list of records).
+    static TapFactors tapFactors(float skillFactor, const NpcSkillPairs& npcSkills,
+                                 const std::vector<ArtifactEntity>& artifacts);
+    static float tapSkillFactor(const std::vector<PlayerSkillEntity>& runningPlayerSkills);
+    // playerAtk from the factors. The heroes' DPS is asked of the battle world only when the share
+    // counts (A of at least 0.01), and at most once for a cache that the caller keeps for one instant.
+    struct NpcDpsOnce {
+        bool known = false;
+        BigInt value;
+    };
+    static BigInt playerAtk(const PlayerEntity& player, const TapFactors& factors, bool critical,
+                            NpcDpsOnce* npcDps = nullptr);
+
     // The DPS of one hero level: its base DPS times 1 + the hero skills of type 5.
     static BigInt npcDps(const NpcLevelEntity& level, const NpcSkillPairs& npcSkills);
+    // The same from the factor (1 + the hero skills of type 5, summed in list order).
+    static float npcDpsFactor(const NpcSkillPairs& npcSkills);
+    static BigInt npcDps(const NpcLevelEntity& level, float factor);
     // The damage of one attack of the hero at its current level: its DPS times its attack interval;
     // 0 for a hero without a level row.
     static BigInt npcAtk(const NpcData& npc, const NpcSkillPairs& npcSkills);

@@ -485,13 +485,15 @@ void GoldManager::makeGoldCollectEffect() {
 void GoldManager::onFrame(float dt) {
     if (World::getInstance().expired()) return;
     const float height = engine::Director::getInstance()->getVisibleSize().height;
-    const std::list<std::shared_ptr<Gold>> current = coins;
-    for (const auto& gold : current) {
+    // The coins of this frame: a coin that expires leaves the list on the way. The room is kept.
+    frameCoins.assign(coins.begin(), coins.end());
+    for (const auto& gold : frameCoins) {
         if (gold->touched) continue;
         gold->setLocalZOrder(static_cast<int>(height - gold->getPosition().y));
         gold->lifeTime += dt;
         if (gold->lifeTime > kCoinLifeTime) toTouchedState(gold, engine::Vec2(0.0f, 0.0f));
     }
+    frameCoins.clear();
     if (coinSoundWindow > 0.0f) {
         coinSoundTimer += dt;
         if (coinSoundTimer > coinSoundStep) {

@@ -113,6 +113,7 @@ private:
     float coinSoundStep = 0.1f;
     float collectStep = 0.13f;
     std::list<std::shared_ptr<Gold>> coins;
+    std::vector<std::shared_ptr<Gold>> frameCoins;  // onFrame's walk, kept for its room
     std::mt19937 coinRandom;
     float coinSoundWindow = 0.0f;
     float coinSoundTimer = 0.0f;

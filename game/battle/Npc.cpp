@@ -167,8 +167,18 @@ void Npc::gaveDamageListener(TimePoint when, BigInt amount) { damageLog.add(when
 
 // ---- the hero's own operations ----
 
-Npc::BigInt Npc::getDps() {
-    return Calc::npcDps(*npcData.levelEntity, NpcSkillManager::getInstance()->getSkillEntities());
+const Npc::BigInt& Npc::getDps() {
+    const NpcLevelEntity& row = *npcData.levelEntity;
+    const float factor = Calc::npcDpsFactor(NpcSkillManager::getInstance()->getSkillEntities());
+    if (dpsMemo.row != &row || dpsMemo.dps != row.dps || dpsMemo.exponent != row.dps_exponential ||
+        dpsMemo.factor != factor) {
+        dpsMemo.value = Calc::npcDps(row, factor);
+        dpsMemo.row = &row;
+        dpsMemo.dps = row.dps;
+        dpsMemo.exponent = row.dps_exponential;
+        dpsMemo.factor = factor;
+    }
+    return dpsMemo.value;
 }
 
 void Npc::die(bool playAnimation) {

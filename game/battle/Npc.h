@@ -50,8 +50,9 @@ public:
 
     using SSCharacter::init;
     [[nodiscard]] virtual bool init(std::weak_ptr<World> world, int id, int level, int hpLevel);
-    // The nominal DPS of the hero's level with the hero skills in force.
-    virtual BigInt getDps();
+    // The nominal DPS of the hero's level with the hero skills in force; worked out again only when
+    // the level's row or the hero skills' factor has changed.
+    const BigInt& getDps();
     // Death with or without the animation; the saved idle frames are dropped either way, so the
     // idle animation starts at frame 0 after the revival.
     virtual void die(bool playAnimation);
@@ -100,6 +101,14 @@ private:
 
     std::unique_ptr<NpcStateMachine> stateMachine;
     NpcData npcData;
+    struct DpsMemo {
+        const NpcLevelEntity* row = nullptr;
+        float dps = 0.0f;
+        int exponent = 0;
+        float factor = 0.0f;
+        BigInt value;
+    };
+    DpsMemo dpsMemo;
     float attackTimer = 0.0f;
     float healTimer = 0.0f;
     int healFrameCount = 10;  // so the away-time check runs in the first frame

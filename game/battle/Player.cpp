@@ -50,6 +50,7 @@ const ClassAssets& assetsOf(int soldierClass) {
 
 constexpr int kSkillAutoTap = 2;
 constexpr int kSkillCriticalChance = 3;
+constexpr int kSkillTapDamage = 5;
 constexpr int kArtifactCriticalChance = 14;
 constexpr int kCriticalClass = 3;
 constexpr const char* kTapEffectSheet = "lumaform/effect_ui/tap/images.plist";
@@ -115,10 +116,15 @@ void Player::appendLevel(int n) {
     SaveDataManager::getInstance()->set(LEVEL_KEY, entity.level);
 }
 
-Player::BigInt Player::getAtk(bool critical) {
-    return Calc::playerAtk(entity, PlayerSkillManager::getInstance()->getInEffectSkillEntities(),
-                           NpcSkillManager::getInstance()->getSkillEntities(),
-                           PlayerArtifact::getInstance()->getArtifactEntities(), critical);
+Player::BigInt Player::getAtk(bool critical) { return Calc::playerAtk(entity, Player::tapFactors(), critical); }
+
+Calc::TapFactors Player::tapFactors() {
+    float skillFactor = 1.0f;
+    PlayerSkillManager::getInstance()->forEachInEffect([&skillFactor](const PlayerSkillEntity& skill) {
+        if (skill.skill_id == kSkillTapDamage) skillFactor += skill.effect;
+    });
+    return Calc::tapFactors(skillFactor, NpcSkillManager::getInstance()->getSkillEntities(),
+                            PlayerArtifact::getInstance()->getArtifactEntities());
 }
 
 void Player::wait() { stateMachine->wait(); }

@@ -10,6 +10,7 @@
 
 #include <boost/multiprecision/cpp_int.hpp>
 
+#include "game/battle/Calc.h"
 #include "game/battle/DamageLog.h"
 #include "game/battle/SSCharacter.h"
 #include "game/core/models/PlayerEntity.h"
@@ -63,6 +64,8 @@ public:
     BigInt getHp() override { return 0; }
     void setHp(BigInt) override {}
     BigInt getAtk(bool critical) override;
+    // The factors of a tap now: the skills in effect, the hero skills, the artifacts, the class.
+    static Calc::TapFactors tapFactors();
     void wait() override;
     void attack(std::weak_ptr<CharacterBase> target) override { attack(std::move(target), false, false); }
     bool damage(BigInt, bool) override { return false; }  // the player takes no damage

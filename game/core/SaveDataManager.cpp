@@ -70,7 +70,7 @@ bool SaveDataManager::isDirty(const std::vector<std::string>& dirtyKeys, const s
 // ---- reads -----------------------------------------------------------------------------------
 
 template <typename T, typename Load, typename Create>
-T SaveDataManager::read(std::map<std::string, T>& cache, const std::vector<std::string>& dirtyKeys,
+T SaveDataManager::read(std::unordered_map<std::string, T>& cache, const std::vector<std::string>& dirtyKeys,
                         const std::string& key, const T& defaultValue, Method method, Load load, Create create) {
     auto cached = cache.find(key);
     // A key changed since the last flush is newer in the cache than on disk, whatever the mode; and

@@ -3,10 +3,10 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <boost/multiprecision/cpp_int.hpp>
@@ -187,7 +187,7 @@ private:
     void writeDirtyKeys(SQLite* db);
     // One read through the cache: load() reads the file (an empty answer: no row) and may throw.
     template <typename T, typename Load, typename Create>
-    T read(std::map<std::string, T>& cache, const std::vector<std::string>& dirtyKeys, const std::string& key,
+    T read(std::unordered_map<std::string, T>& cache, const std::vector<std::string>& dirtyKeys, const std::string& key,
            const T& defaultValue, Method method, Load load, Create create);
     void readFailed(const std::string& key, const SQLiteError& failure);
     int flushFailed(int code, const std::string& message);
@@ -196,9 +196,9 @@ private:
     void stopWriting(int code, const std::string& reason);
     void tellFlushState(bool nowWriting, const std::string& reason);
 
-    std::map<std::string, std::int64_t> intCache;
-    std::map<std::string, std::string> textCache;
-    std::map<std::string, BigInt> bigCache;
+    std::unordered_map<std::string, std::int64_t> intCache;
+    std::unordered_map<std::string, std::string> textCache;
+    std::unordered_map<std::string, BigInt> bigCache;
     std::vector<std::string> dirtyIntKeys;
     std::vector<std::string> dirtyTextKeys;
     std::vector<std::string> dirtyBigKeys;

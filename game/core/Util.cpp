@@ -73,13 +73,14 @@ std::string Util::cppIntToSymbol(const cpp_int& n) {
 cpp_int Util::calcExponential(float mantissa, std::int32_t exponent) {
     const double scaled = static_cast<double>(mantissa) * 1000000.0;
     cpp_int value(std::trunc(scaled));
-    if (exponent > 0) {
-        // The powers of ten are made once per thread: the master data ask for the same few hundred.
-        thread_local std::vector<cpp_int> powers{cpp_int(1)};
-        const auto wanted = static_cast<std::size_t>(exponent);
-        while (powers.size() <= wanted) powers.push_back(powers.back() * 10);
-        value *= powers[wanted];
-    }
+    if (exponent <= 0) return value / 1000000;
+    // The powers of ten are made once per thread: the master data ask for the same few hundred.
+    thread_local std::vector<cpp_int> powers{cpp_int(1)};
+    const auto wanted = static_cast<std::size_t>(exponent);
+    while (powers.size() <= wanted) powers.push_back(powers.back() * 10);
+    // From 10^6 on the product divides by 10^6 exactly: the same value without the long division.
+    if (exponent >= 6) return value * powers[wanted - 6];
+    value *= powers[wanted];
     return value / 1000000;
 }
 

@@ -253,10 +253,10 @@ void PlayerMenuLayer::sumLevelSkip(const std::shared_ptr<Player>& player, BigInt
     const PlayerEntity* current = model->get(level);
     if (current == nullptr) return;
 
-    const std::vector<PlayerSkillEntity> skills = PlayerSkillManager::getInstance()->getInEffectSkillEntities();
-    const std::vector<NpcSkillManager::NpcSkillPair>& heroSkills = NpcSkillManager::getInstance()->getSkillEntities();
-    const std::vector<ArtifactEntity>& artifacts = PlayerArtifact::getInstance()->getArtifactEntities();
-    const BigInt atkNow = Calc::playerAtk(*current, skills, heroSkills, artifacts, false);
+    // One instant: the factors and the heroes' DPS are the same for every row priced here.
+    const Calc::TapFactors factors = Player::tapFactors();
+    Calc::NpcDpsOnce heroesDps;
+    const BigInt atkNow = Calc::playerAtk(*current, factors, false, &heroesDps);
 
     // The prices of the next 1, 10 and 100 levels change only with the level: summed once per level.
     if (summedLevel != level) {
@@ -278,7 +278,7 @@ void PlayerMenuLayer::sumLevelSkip(const std::shared_ptr<Player>& player, BigInt
     std::array<BigInt*, 3> gains = {&gain1, &gain10, &gain100};
     for (std::size_t index = 0; index < summedRows.size(); ++index) {
         if (summedRows[index] != nullptr)
-            *gains[index] = Calc::playerAtk(*summedRows[index], skills, heroSkills, artifacts, false) - atkNow;
+            *gains[index] = Calc::playerAtk(*summedRows[index], factors, false, &heroesDps) - atkNow;
     }
 }
 

@@ -76,7 +76,10 @@ TEST(UtilCalcExponential, ScalesByAMillionAndTruncatesTowardZero) {
         {0.0000001f, 0, 0},
         {0.0000001f, 7, 0},  // trunc(0.1) = 0 before the power of ten
         {1.0f, 100, tenTo(100)},
-        {-0.0000009f, 6, 0},  // both truncations go toward zero
+        {-0.0000009f, 6, 0},       // both truncations go toward zero
+        {1.2345678f, 5, 123456},   // the last place below 10^6 is cut
+        {1.2345678f, 6, 1234567},  // from 10^6 on nothing is cut after the first truncation
+        {-2.5f, 6, -2500000},
         {123.456f, 0, 123},
         {3.0e30f, 0, cpp_int("2999999894026671207801419726848")},  // beyond 64 bits, exactly as the float holds it
     };

@@ -190,6 +190,9 @@ TEST(AnimationResourceManager, DataNameIsTheFileNameWithoutFoldersAndExtension) 
         {"ui_bg.ssbp", "ui_bg"},
         {"a/b/.ssbp", ""},
         {"a/b.ssbp.ssbp", "b.ssbp"},
+        {"a.ssbp/b.ssbp", "b"},
+        {".ssbp", ""},
+        {"a/line\nbreak.ssbp", std::nullopt},
         {"spritestudio/ui_bg/ui_bg.ssb", std::nullopt},
         {"spritestudio/ui_bg/ui_bg.ssbp/", std::nullopt},
     };

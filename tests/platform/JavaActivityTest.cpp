@@ -62,6 +62,18 @@ TEST(DesktopJavaActivity, NotificationsAndConnectionStatus) {
     EXPECT_EQ(activity.callStaticIntMethod("getConnectionStatus", "()I", {}), -1);
 }
 
+TEST(DesktopJavaActivity, AGameThatRunsForDaysKeepsOnlyTheLatestCalls) {
+    DesktopJavaActivity activity;
+    const std::size_t made = DesktopJavaActivity::kKeptCalls * 5 + 7;
+    for (std::size_t i = 0; i < made; ++i)
+        activity.callStaticVoidMethod("cancelLocalNotification", "(I)V", {JavaValue{static_cast<int>(i)}});
+    const Strings& kept = activity.calls();
+    ASSERT_GE(kept.size(), DesktopJavaActivity::kKeptCalls);
+    ASSERT_LE(kept.size(), DesktopJavaActivity::kKeptCalls * 2);
+    EXPECT_EQ(kept.back(), "cancelLocalNotification(" + std::to_string(made - 1) + ")");
+    EXPECT_EQ(kept.front(), "cancelLocalNotification(" + std::to_string(made - kept.size()) + ")");
+}
+
 TEST(DesktopJavaActivity, NativeCallbacksArriveOnALaterFrame) {
     DesktopJavaActivity activity;
     std::vector<Strings> returned;
