@@ -7,6 +7,9 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include <boost/multiprecision/cpp_int.hpp>
@@ -342,36 +345,70 @@ bool TouchPlayer::scrollTowards(engine::ui::ScrollView* list, Widget* widget) {
 
 // ---- the frame ----
 
+namespace {
+
+// What the scripted player makes of a node: the first of these classes that the node's class derives
+// from, or none.
+enum class NodeKind { OTHER, TRANSITION, DIALOG, NAME_FORM, TUTORIAL, NEXT_MISSION, ANIMATION, FULL_SCREEN };
+
+NodeKind kindOf(engine::Node* node) {
+    // The answer depends on the class alone: each class is looked into once, not on every frame.
+    static std::unordered_map<std::type_index, NodeKind> known;
+    const std::type_index type(typeid(*node));
+    if (const auto found = known.find(type); found != known.end()) return found->second;
+    NodeKind kind = NodeKind::OTHER;
+    if (dynamic_cast<TransitionPopup*>(node) != nullptr)
+        kind = NodeKind::TRANSITION;
+    else if (dynamic_cast<CommonDialog*>(node) != nullptr)
+        kind = NodeKind::DIALOG;
+    else if (dynamic_cast<PlayerNameLayer*>(node) != nullptr)
+        kind = NodeKind::NAME_FORM;
+    else if (dynamic_cast<TutorialPopup*>(node) != nullptr)
+        kind = NodeKind::TUTORIAL;
+    else if (dynamic_cast<NextMissionInfoLayer*>(node) != nullptr)
+        kind = NodeKind::NEXT_MISSION;
+    else if (dynamic_cast<AnimationPopup*>(node) != nullptr)
+        kind = NodeKind::ANIMATION;
+    else if (dynamic_cast<FullScreenLayer*>(node) != nullptr)
+        kind = NodeKind::FULL_SCREEN;
+    known.emplace(type, kind);
+    return kind;
+}
+
+}  // namespace
+
 void TouchPlayer::look(engine::Node* node, Screen& screen) {
     if (node == nullptr || !node->isVisible()) return;
-    if (dynamic_cast<TransitionPopup*>(node) != nullptr) {
-        screen.transition = true;
-        return;
+    switch (kindOf(node)) {
+        case NodeKind::TRANSITION:
+            screen.transition = true;
+            return;
+        case NodeKind::DIALOG:
+            screen.dialog = static_cast<CommonDialog*>(node);
+            return;
+        case NodeKind::NAME_FORM:
+            screen.nameForm = static_cast<PlayerNameLayer*>(node);
+            return;
+        case NodeKind::TUTORIAL:
+            screen.tutorial = static_cast<TutorialPopup*>(node);
+            return;
+        case NodeKind::NEXT_MISSION:
+            screen.nextMission = static_cast<NextMissionInfoLayer*>(node);
+            return;
+        case NodeKind::ANIMATION: {
+            // A blocking animation takes every touch until it lets them through again.
+            auto* animation = static_cast<AnimationPopup*>(node);
+            if (animation->getPlayer() != nullptr &&
+                !engine::Director::getInstance()->getEventDispatcher()->getListenersForTarget(animation).empty())
+                screen.blockingAnimation = true;
+            return;
+        }
+        case NodeKind::FULL_SCREEN:
+            screen.fullScreen = static_cast<FullScreenLayer*>(node);
+            break;
+        case NodeKind::OTHER:
+            break;
     }
-    if (auto* dialog = dynamic_cast<CommonDialog*>(node)) {
-        screen.dialog = dialog;
-        return;
-    }
-    if (auto* form = dynamic_cast<PlayerNameLayer*>(node)) {
-        screen.nameForm = form;
-        return;
-    }
-    if (auto* popup = dynamic_cast<TutorialPopup*>(node)) {
-        screen.tutorial = popup;
-        return;
-    }
-    if (auto* mission = dynamic_cast<NextMissionInfoLayer*>(node)) {
-        screen.nextMission = mission;
-        return;
-    }
-    if (auto* animation = dynamic_cast<AnimationPopup*>(node)) {
-        // A blocking animation takes every touch until it lets them through again.
-        if (animation->getPlayer() != nullptr &&
-            !engine::Director::getInstance()->getEventDispatcher()->getListenersForTarget(animation).empty())
-            screen.blockingAnimation = true;
-        return;
-    }
-    if (auto* layer = dynamic_cast<FullScreenLayer*>(node)) screen.fullScreen = layer;
     for (engine::Node* below : node->getChildren()) look(below, screen);
 }
 

@@ -3,8 +3,8 @@
 // engine's actions, animation players and the autorelease drain), in four states of a save that was
 // first played for a while by the scripted player with a fixed seed and then carried on to: level 1
 // with no heroes, about level 100 and about level 500 with ten heroes at that level, and the cap (the
-// last level and player level of the master data, ten heroes at their last level, every skill at its
-// last level). The states with heroes keep coins on the field and three skills in effect (critical
+// last level and player level of the master data, ten heroes at their last attack and armour levels,
+// every skill at its last level). The states with heroes keep coins on the field and three skills in effect (critical
 // chance, hero attack interval, tap damage). The stage is held: every batch of frames starts from the
 // state rebuilt afresh, so the timed frames never drift away from what the case names. Each case
 // reports the time per frame (wall and thread CPU), frames per second, its share of the 33 ms frame
@@ -56,6 +56,7 @@
 #include "game/core/TimeManager.h"
 #include "game/core/Util.h"
 #include "game/core/models/LevelModel.h"
+#include "game/core/models/NpcHpModel.h"
 #include "game/core/models/NpcLevelModel.h"
 #include "game/core/models/PlayerModel.h"
 #include "game/core/models/PlayerSkillModel.h"
@@ -261,8 +262,9 @@ int lastRow(HasRow hasRow) {
 struct SaveState {
     int level = 1;
     int playerLevel = 1;
-    int heroLevel = 0;   // heroes 1..kHeroes, 0: none
-    int skillLevel = 0;  // the skills in effect (0: not learned), or every skill at the cap
+    int heroLevel = 0;    // heroes 1..kHeroes, 0: none
+    int heroHpLevel = 0;  // their armour level
+    int skillLevel = 0;   // the skills in effect (0: not learned), or every skill at the cap
     bool allSkills = false;
 };
 
@@ -279,12 +281,18 @@ SaveState stateFor(int level) {
                 if (NpcLevelModel::getInstance()->get(id, n) == nullptr) return false;
             return true;
         });
+        state.heroHpLevel = lastRow([](int n) {
+            for (int id = 1; id <= kHeroes; ++id)
+                if (NpcHpModel::getInstance()->get(id, n) == nullptr) return false;
+            return true;
+        });
         state.allSkills = true;
         return state;
     }
     state.level = level;
     state.playerLevel = level;
     state.heroLevel = level;
+    state.heroHpLevel = level;
     state.skillLevel = kSkillLevel;
     return state;
 }
@@ -311,7 +319,7 @@ void prepare(int level, bool again = false) {
     }
     for (int id = 1; id <= kHeroes; ++id) {
         save->setWithId(SaveKeys::NPC_LEVEL_, wanted.heroLevel, id);
-        save->setWithId(SaveKeys::NPC_HP_LEVEL_, wanted.heroLevel, id);
+        save->setWithId(SaveKeys::NPC_HP_LEVEL_, wanted.heroHpLevel, id);
         save->setWithId(SaveKeys::NPC_DIED_, 0, id);
     }
     for (int id = 0; id < kTutorials; ++id) save->setWithId(SaveKeys::TUTORIAL_, 1, id);

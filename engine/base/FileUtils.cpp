@@ -48,6 +48,7 @@ void FileUtils::destroyInstance() {
 }
 
 void FileUtils::addSearchPath(const std::string& path, bool front) {
+    purgeCachedEntries();
     const std::string p = withSlash(path);
     if (front)
         searchPaths_.insert(searchPaths_.begin(), p);
@@ -56,6 +57,7 @@ void FileUtils::addSearchPath(const std::string& path, bool front) {
 }
 
 void FileUtils::setSearchPaths(const std::vector<std::string>& paths) {
+    purgeCachedEntries();
     searchPaths_.clear();
     for (const auto& p : paths) searchPaths_.push_back(withSlash(p));
 }
@@ -63,11 +65,32 @@ void FileUtils::setSearchPaths(const std::vector<std::string>& paths) {
 std::string FileUtils::fullPathForFilename(const std::string& filename) const {
     if (filename.empty()) return "";
     if (filename.front() == '/') return isFileExist(filename) ? filename : "";
-    for (const auto& dir : searchPaths_) {
-        const std::string candidate = dir + filename;
-        if (isFileExist(candidate)) return candidate;
+    {
+        const std::lock_guard<std::mutex> lock(fullPathsMutex_);
+        if (const auto found = fullPaths_.find(filename); found != fullPaths_.end()) {
+            if (isFileExist(found->second)) return found->second;
+            fullPaths_.erase(found);  // gone since: looked for afresh
+        }
     }
-    return isFileExist(filename) ? filename : "";
+    std::string full;
+    for (const auto& dir : searchPaths_) {
+        std::string candidate = dir + filename;
+        if (isFileExist(candidate)) {
+            full = std::move(candidate);
+            break;
+        }
+    }
+    if (full.empty() && isFileExist(filename)) full = filename;
+    if (!full.empty()) {
+        const std::lock_guard<std::mutex> lock(fullPathsMutex_);
+        fullPaths_[filename] = full;
+    }
+    return full;
+}
+
+void FileUtils::purgeCachedEntries() const {
+    const std::lock_guard<std::mutex> lock(fullPathsMutex_);
+    fullPaths_.clear();
 }
 
 std::string FileUtils::getWritablePath() const { return writablePath_.empty() ? defaultWritablePath() : writablePath_; }
@@ -109,6 +132,7 @@ std::string FileUtils::getStringFromFile(const std::string& filename) const {
 }
 
 bool FileUtils::writeStringToFile(const std::string& data, const std::string& path) const {
+    purgeCachedEntries();
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) return false;
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
@@ -117,6 +141,7 @@ bool FileUtils::writeStringToFile(const std::string& data, const std::string& pa
 }
 
 bool FileUtils::writeStringToFileAtomically(const std::string& data, const std::string& path) const {
+    purgeCachedEntries();
     // A temp file of our own beside the target (two writers never share one), synced, then renamed
     // over the target; the folder is synced too so that the rename survives a crash.
     std::string temp = path + ".tmp.XXXXXX";
@@ -156,11 +181,13 @@ bool FileUtils::createDirectory(const std::string& path) const {
 }
 
 bool FileUtils::removeFile(const std::string& path) const {
+    purgeCachedEntries();
     std::error_code ec;
     return fs::remove(path, ec);
 }
 
 bool FileUtils::renameFile(const std::string& from, const std::string& to) const {
+    purgeCachedEntries();
     return std::rename(from.c_str(), to.c_str()) == 0;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // Files as the game sees them: search paths for assets (the last added is searched first), the
@@ -23,7 +25,11 @@ public:
 
     // The first search path holding the file, then the name itself; "" when nothing exists.
     // An absolute name is returned as it is when it exists.
+    // A name found once is remembered (and checked with one look at the file) until the search paths
+    // change, FileUtils writes, renames or removes a file, or purgeCachedEntries is called: who puts
+    // files into a search folder by other means (an unpacked download) purges.
     std::string fullPathForFilename(const std::string& filename) const;
+    void purgeCachedEntries() const;
     bool isFileExistOnSearchPaths(const std::string& filename) const { return !fullPathForFilename(filename).empty(); }
 
     // The writable folder, always with its trailing separator. It is created when set.
@@ -52,6 +58,8 @@ private:
     static FileUtils* instance_;
     std::vector<std::string> searchPaths_;
     std::string writablePath_;
+    mutable std::mutex fullPathsMutex_;
+    mutable std::unordered_map<std::string, std::string> fullPaths_;  // name: where it was found
 };
 
 }  // namespace engine

@@ -1,7 +1,6 @@
 #include "engine/input/EventDispatcher.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "engine/base/Invariant.h"
 #include "engine/base/Log.h"
@@ -15,17 +14,20 @@ namespace engine {
 namespace {
 
 // Draw order of every node under `node`: children with z < 0 first, then the node, then the rest.
-void numberDrawOrder(const Node* node, std::unordered_map<const Node*, std::size_t>& order, std::size_t& next) {
-    const auto& children = node->getChildren();
-    std::size_t i = 0;
-    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) numberDrawOrder(children[i], order, next);
-    order[node] = next++;
-    for (; i < children.size(); ++i) numberDrawOrder(children[i], order, next);
-}
-
 bool isLive(const EventListener* l) { return l->isRegistered() && l->isEnabled() && !l->isPaused(); }
 
 }  // namespace
+
+// Numbers the tree in draw order, on the nodes themselves: a node numbered by this walk is in the
+// running scene.
+void EventDispatcher::numberDrawOrder(Node* node, std::uint64_t walk, std::size_t& next) {
+    const auto& children = node->getChildren();
+    std::size_t i = 0;
+    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) numberDrawOrder(children[i], walk, next);
+    node->dispatchWalk_ = walk;
+    node->dispatchOrder_ = next++;
+    for (; i < children.size(); ++i) numberDrawOrder(children[i], walk, next);
+}
 
 EventDispatcher::~EventDispatcher() { removeAllEventListeners(); }
 
@@ -110,16 +112,16 @@ std::vector<EventListener*> EventDispatcher::getListenersForTarget(const Node* n
 }
 
 std::vector<EventListener*> EventDispatcher::sortedListeners() const {
-    std::unordered_map<const Node*, std::size_t> drawOrder;
+    const std::uint64_t walk = ++walks_;
     if (Scene* scene = Loop::get()->getRunningScene()) {
         std::size_t next = 0;
-        numberDrawOrder(scene, drawOrder, next);
+        numberDrawOrder(scene, walk, next);
     }
     std::vector<EventListener*> below, graph, above;
     for (EventListener* l : listeners_) {
         if (l->node_) {
             // A listener whose node is not in the running scene's tree cannot be reached.
-            if (drawOrder.count(l->node_)) graph.push_back(l);
+            if (l->node_->dispatchWalk_ == walk) graph.push_back(l);
         } else {
             (l->fixedPriority_ < 0 ? below : above).push_back(l);
         }
@@ -130,10 +132,10 @@ std::vector<EventListener*> EventDispatcher::sortedListeners() const {
     };
     std::sort(below.begin(), below.end(), byPriority);
     std::sort(above.begin(), above.end(), byPriority);
-    std::sort(graph.begin(), graph.end(), [&drawOrder](const EventListener* a, const EventListener* b) {
+    std::sort(graph.begin(), graph.end(), [](const EventListener* a, const EventListener* b) {
         const float za = a->node_->getGlobalZOrder(), zb = b->node_->getGlobalZOrder();
         if (za != zb) return za > zb;
-        const std::size_t oa = drawOrder.at(a->node_), ob = drawOrder.at(b->node_);
+        const std::size_t oa = a->node_->dispatchOrder_, ob = b->node_->dispatchOrder_;
         if (oa != ob) return oa > ob;
         return a->order_ > b->order_;  // two listeners on one node: the later registered first
     });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include <vector>
 
 #include "engine/input/KeyCode.h"
@@ -63,6 +65,8 @@ private:
 
     std::vector<EventListener*> listeners_;  // each holds one reference
     unsigned long long nextOrder_ = 1;
+    mutable std::uint64_t walks_ = 0;  // the draw-order numberings of the scene so far
+    static void numberDrawOrder(Node* node, std::uint64_t walk, std::size_t& next);
 };
 
 }  // namespace engine

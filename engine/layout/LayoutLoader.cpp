@@ -1,7 +1,14 @@
 #include "engine/layout/LayoutLoader.h"
 
-#include <memory>
+#include <sys/stat.h>
 
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "engine/base/DataFile.h"
 #include "engine/base/Log.h"
 #include "engine/layout/TimelineAction.h"
 #include "engine/scene/Sprite.h"
@@ -245,9 +252,59 @@ Node* LayoutLoader::createNode(const LayoutData& data) {
     return root;
 }
 
+namespace {
+
+// Parsed layouts by name: a screen built again (an enemy, a menu row) reads and parses its file once,
+// and again only once the file found under the name is another or has changed.
+struct FileStamp {
+    std::uint64_t inode = 0;
+    std::int64_t size = -1;
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+struct ParsedLayout {
+    std::string path;
+    FileStamp stamp;
+    std::shared_ptr<const LayoutData> data;
+};
+
+std::int64_t nanoseconds(const timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+std::mutex parsedLayoutsMutex;
+std::unordered_map<std::string, ParsedLayout> parsedLayouts;
+
+std::shared_ptr<const LayoutData> loadLayout(const std::string& filename, std::string* error) {
+    const auto path = resolveDataFile(filename, error);
+    if (!path) return nullptr;
+    struct stat info {};
+    const bool known = ::stat(path->c_str(), &info) == 0;
+    const FileStamp stamp{static_cast<std::uint64_t>(info.st_ino), static_cast<std::int64_t>(info.st_size),
+                          nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
+    if (known) {
+        const std::lock_guard<std::mutex> lock(parsedLayoutsMutex);
+        const auto found = parsedLayouts.find(filename);
+        if (found != parsedLayouts.end() && found->second.path == *path && found->second.stamp == stamp)
+            return found->second.data;
+    }
+    auto parsed = LayoutData::parseFile(filename, error);
+    if (!parsed) return nullptr;
+    auto data = std::make_shared<const LayoutData>(std::move(*parsed));
+    if (known) {
+        const std::lock_guard<std::mutex> lock(parsedLayoutsMutex);
+        parsedLayouts[filename] = ParsedLayout{*path, stamp, data};
+    }
+    return data;
+}
+
+}  // namespace
+
 Node* LayoutLoader::createNode(const std::string& filename) {
     std::string error;
-    auto data = LayoutData::parseFile(filename, &error);
+    const auto data = loadLayout(filename, &error);
     if (!data) {
         log("LayoutLoader: %s", error.c_str());
         return nullptr;
@@ -257,7 +314,7 @@ Node* LayoutLoader::createNode(const std::string& filename) {
 
 TimelineAction* LayoutLoader::createTimeline(const std::string& filename) {
     std::string error;
-    auto data = LayoutData::parseFile(filename, &error);
+    const auto data = loadLayout(filename, &error);
     if (!data) {
         log("LayoutLoader: %s", error.c_str());
         return nullptr;
@@ -266,7 +323,7 @@ TimelineAction* LayoutLoader::createTimeline(const std::string& filename) {
         log("LayoutLoader: %s has no timeline", filename.c_str());
         return nullptr;
     }
-    return TimelineAction::create(std::make_shared<const LayoutTimeline>(std::move(*data->timeline)));
+    return TimelineAction::create(std::make_shared<const LayoutTimeline>(*data->timeline));
 }
 
 }  // namespace engine

@@ -190,6 +190,12 @@ protected:
     void updateDisplayedColor(const Color3B& parentColor);
 
 private:
+    friend class EventDispatcher;
+    // The event dispatcher's last numbering of the running scene in draw order: its walk and the
+    // node's place in it.
+    std::uint64_t dispatchWalk_ = 0;
+    std::size_t dispatchOrder_ = 0;
+
     void insertChild(Node* child, int localZOrder);
     // Children are kept in draw order: by local z, then by order of arrival.
     static bool drawsBefore(const Node* a, const Node* b);

@@ -456,7 +456,10 @@ void SplashScene::download(const Zip& zip, std::function<void(bool)> done) {
             const std::uint64_t limit =
                 unpackLimit(static_cast<std::uint64_t>(std::max<std::int64_t>({zip.size, fileBytes, 0})));
             // An archive that does not unpack whole is not marked: it is fetched again.
-            if (!unzip(zip, (*scene)->catalogNames, limit) || !overwriteWithMD5(zip)) {
+            const bool unpacked = unzip(zip, (*scene)->catalogNames, limit);
+            // The new files may stand in front of ones found before.
+            engine::FileUtils::getInstance()->purgeCachedEntries();
+            if (!unpacked || !overwriteWithMD5(zip)) {
                 done(false);
                 return;
             }

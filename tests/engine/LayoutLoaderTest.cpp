@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,31 @@ TEST_F(LayoutLoaderTest, FolderNamesResolveThroughTheSearchPathsAndTheGaugeIsUsa
     EXPECT_EQ(bar->getContentSize(), Size(56, 4));
     EXPECT_EQ(gauge->getChildByName("bg")->getColor(), Color3B(33, 33, 33));
     EXPECT_EQ(LayoutLoader::createTimeline("lumaform/armor_gauge.csb"), nullptr);  // it has none
+}
+
+TEST_F(LayoutLoaderTest, AFileIsParsedOnceAndAgainWhenItChanges) {
+    engine::FileUtils::getInstance()->addSearchPath(tempDir());
+    const auto layout = [](const char* name) {
+        return std::string(R"({ "root": { "type": "node", "name": ")") + name + R"(" } })";
+    };
+    kvlma::test::writeFile(tempPath() / "row.csb", layout("first"));
+    Node* first = LayoutLoader::createNode("row.csb");
+    Node* again = LayoutLoader::createNode("row.csb");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(first, again);  // a tree of its own each time
+    EXPECT_EQ(again->getName(), "first");
+
+    kvlma::test::writeFile(tempPath() / "row.csb", layout("the second"));
+    Node* changed = LayoutLoader::createNode("row.csb");
+    ASSERT_NE(changed, nullptr);
+    EXPECT_EQ(changed->getName(), "the second");
+    // Replaced by a file of the same size, as a download puts it.
+    kvlma::test::writeFile(tempPath() / "row.new", layout("the third"));
+    std::filesystem::rename(tempPath() / "row.new", tempPath() / "row.csb");
+    Node* replaced = LayoutLoader::createNode("row.csb");
+    ASSERT_NE(replaced, nullptr);
+    EXPECT_EQ(replaced->getName(), "the third");
 }
 
 TEST_F(LayoutLoaderTest, AMissingOrBrokenFileLogsWhyAndGivesNull) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -75,6 +76,36 @@ TEST_F(FileUtilsTest, LastAddedSearchPathWinsThenTheNameItself) {
     EXPECT_EQ(files->getFileSize(target), 5);
     EXPECT_FALSE(files->isFileExist(target + ".tmp"));
     EXPECT_EQ(files->getFileSize(target + ".none"), -1);
+}
+
+TEST_F(FileUtilsTest, AFoundNameIsRememberedUntilItGoesOrTheFilesChange) {
+    namespace fs = std::filesystem;
+    auto* files = engine::FileUtils::getInstance();
+    const fs::path low = tempPath() / "low", high = tempPath() / "high";
+    kvlma::test::writeFile(low / "x.txt", "low");
+    fs::create_directories(high);
+    files->setSearchPaths({high.string(), low.string()});
+    EXPECT_EQ(files->fullPathForFilename("x.txt"), (low / "x.txt").string());
+
+    // A file unpacked in front of the found one by other means counts once the cache is purged.
+    kvlma::test::writeFile(high / "x.txt", "high");
+    EXPECT_EQ(files->fullPathForFilename("x.txt"), (low / "x.txt").string());
+    files->purgeCachedEntries();
+    EXPECT_EQ(files->fullPathForFilename("x.txt"), (high / "x.txt").string());
+
+    // A remembered file that is gone is looked for afresh.
+    fs::remove(high / "x.txt");
+    EXPECT_EQ(files->fullPathForFilename("x.txt"), (low / "x.txt").string());
+    fs::remove(low / "x.txt");
+    EXPECT_EQ(files->fullPathForFilename("x.txt"), "");
+
+    // FileUtils' own writes and a change of the search paths purge.
+    kvlma::test::writeFile(low / "y.txt", "low");
+    EXPECT_EQ(files->fullPathForFilename("y.txt"), (low / "y.txt").string());
+    EXPECT_TRUE(files->writeStringToFile("high", (high / "y.txt").string()));
+    EXPECT_EQ(files->getStringFromFile("y.txt"), "high");
+    files->setSearchPaths({low.string()});
+    EXPECT_EQ(files->getStringFromFile("y.txt"), "low");
 }
 
 }  // namespace
