@@ -14,6 +14,7 @@
 #include "game/screens/RankingLayer.h"
 #include "game/screens/RankingResultLayer.h"
 #include "tests/scenes/GameSceneTestSupport.h"
+#include "tests/support/GameProcessState.h"
 
 namespace {
 
@@ -41,17 +42,6 @@ protected:
     void SetUp() override {
         GameSceneTest::SetUp();
         server->setClock(kStart + 100);
-        forgetRankings();
-    }
-    void TearDown() override {
-        GameSceneTest::TearDown();
-        forgetRankings();
-    }
-    // The client's ranking state of an earlier scene does not carry over into the next case.
-    static void forgetRankings() {
-        KvlAPI::rankingInfo.clear();
-        KvlAPI::rankingIdsForReward.clear();
-        KvlAPI::userRanking = 0;
     }
     std::int64_t addEvent(int type) {
         gameserver::RankingEvent event;
@@ -146,7 +136,7 @@ TEST_F(GameSceneRankingTest, TheButtonFollowsTheServersPhasesAndAnswers) {
         SCOPED_TRACE(c.name);
         server->clearFaults();
         server->setClock(kStart + 100);
-        forgetRankings();
+        kvlma::test::forgetRankings();
         c.arrange();
         ASSERT_NE(startAndPoll(), nullptr);
         EXPECT_EQ(game->getRankingButton()->isVisible(), c.shown);
@@ -216,7 +206,7 @@ TEST_F(GameSceneRankingTest, TheButtonOpensTheResultWhileARewardWaitsAndTheRanki
     kvlma::test::runSceneWithLayer();
     frames(1);
 
-    forgetRankings();
+    kvlma::test::forgetRankings();
     server->clearRequests();
     server->setClock(kStart + 100);
     server->store().join(addEvent(0), user.id);
@@ -232,7 +222,7 @@ TEST_F(GameSceneRankingTest, TheButtonOpensTheResultWhileARewardWaitsAndTheRanki
     server->setFault(Endpoint::RankingInfo, apitest::statusFault(500));
     ASSERT_NE(startAndPoll(), nullptr);
     game->getRankingButton()->setVisible(true);
-    forgetRankings();
+    kvlma::test::forgetRankings();
     started();
     tap(game->getRankingButton());
     EXPECT_EQ(screenAt(), nullptr);

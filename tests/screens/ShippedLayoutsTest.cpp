@@ -284,16 +284,6 @@ protected:
     void SetUp() override {
         GameSceneTest::SetUp();
         server->setClock(kRankingStart + 100);
-        forgetRankings();
-    }
-    void TearDown() override {
-        GameSceneTest::TearDown();
-        forgetRankings();
-    }
-    static void forgetRankings() {
-        KvlAPI::rankingInfo.clear();
-        KvlAPI::rankingIdsForReward.clear();
-        KvlAPI::userRanking = 0;
     }
     // The battle screen with its first answers in, battle touches on and the bar come in.
     GameScene* begin() {

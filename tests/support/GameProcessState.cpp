@@ -54,9 +54,17 @@
 #include "platform/AnalyticsPlugin.h"
 #include "platform/JavaActivity.h"
 #include "platform/StorePlugin.h"
+#include "tests/support/GameProcessState.h"
 #include "tests/support/ProcessState.h"
 
 namespace kvlma::test {
+
+void forgetRankings() {
+    KvlAPI::userRanking = 0;
+    KvlAPI::rankingIdsForReward.clear();
+    KvlAPI::rankingInfo.clear();
+}
+
 namespace {
 
 template <typename... Models>
@@ -89,9 +97,7 @@ void resetGameState() {
     SoundManager::destroyInstance();
     SQLiteManager::destroyInstance();
 
-    KvlAPI::userRanking = 0;
-    KvlAPI::rankingIdsForReward.clear();
-    KvlAPI::rankingInfo.clear();
+    forgetRankings();
     KvlAPI::requestQueueSending = false;
     ConnectionWarning::hasWarned = false;
     PlayerSelectScene::selected_player_class = 0;
