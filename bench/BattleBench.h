@@ -2,7 +2,10 @@
 // player), the running world and the bottom menu bar.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 
@@ -35,6 +38,20 @@ inline MainMenuLayer* menuBar() {
     for (engine::Node* child : scene->getChildren())
         if (auto* bar = dynamic_cast<MainMenuLayer*>(child)) return bar;
     return nullptr;
+}
+
+// The benchmarks' main: the runner's own loopback game and asset server for every start, then the
+// runner that the cases built (if any) ends with its scene, world, servers and temp folder.
+inline int runBenchmarks(int argc, char** argv, GameRunner*& runner) {
+    unsetenv("KVLMA_GAME_SERVER");
+    unsetenv("KVLMA_ASSET_SERVER");
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    delete runner;
+    runner = nullptr;
+    return 0;
 }
 
 }  // namespace bench

@@ -561,14 +561,4 @@ BENCHMARK(BM_PlayerAtk);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    // Both starts use the runner's own loopback game and asset server.
-    unsetenv("KVLMA_GAME_SERVER");
-    unsetenv("KVLMA_ASSET_SERVER");
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete battleRunner;  // its scene, world and servers end; its temp folder goes
-    return 0;
-}
+int main(int argc, char** argv) { return bench::runBenchmarks(argc, argv, battleRunner); }

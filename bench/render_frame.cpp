@@ -168,13 +168,4 @@ BENCHMARK(BM_RenderBattleFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    unsetenv("KVLMA_GAME_SERVER");
-    unsetenv("KVLMA_ASSET_SERVER");
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete battleRunner;
-    return 0;
-}
+int main(int argc, char** argv) { return bench::runBenchmarks(argc, argv, battleRunner); }
