@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 #include <sstream>
-#include <typeindex>
 #include <typeinfo>
 #include <unordered_map>
 #include <vector>
@@ -353,8 +352,10 @@ enum class NodeKind { OTHER, TRANSITION, DIALOG, NAME_FORM, TUTORIAL, NEXT_MISSI
 
 NodeKind kindOf(engine::Node* node) {
     // The answer depends on the class alone: each class is looked into once, not on every frame.
-    static std::unordered_map<std::type_index, NodeKind> known;
-    const std::type_index type(typeid(*node));
+    // Keyed by the class's type_info itself: one per class in this program (a second one for a class
+    // would only be looked into once more).
+    static std::unordered_map<const std::type_info*, NodeKind> known;
+    const std::type_info* type = &typeid(*node);
     if (const auto found = known.find(type); found != known.end()) return found->second;
     NodeKind kind = NodeKind::OTHER;
     if (dynamic_cast<TransitionPopup*>(node) != nullptr)
