@@ -159,6 +159,7 @@ void NpcManager::dieNpc(std::weak_ptr<Npc> weak) {
     PlatformUtil::cancelNotification(REVIVE_NOTIFICATION_ID);
     PlatformUtil::sendNotification(Define::NPC_REVIVED_PUSH[static_cast<std::size_t>(Util::getLang())],
                                    Define::getNpcReviveTime(), REVIVE_NOTIFICATION_ID);
+    notificationMayBePending = true;
 }
 
 void NpcManager::reviveNpc(std::weak_ptr<Npc> weak) {
@@ -168,7 +169,7 @@ void NpcManager::reviveNpc(std::weak_ptr<Npc> weak) {
     if (!isLiving(npc.get())) livingNpcs.push_back(npc);
     updateLivingBaseDps();
     post<NpcSpawnEvent>(npc);
-    if (npcs.size() == livingNpcs.size()) PlatformUtil::cancelNotification(REVIVE_NOTIFICATION_ID);
+    if (npcs.size() == livingNpcs.size()) cancelNotification();
 }
 
 void NpcManager::continueNpc(std::weak_ptr<Npc> weak) {
@@ -192,5 +193,11 @@ void NpcManager::useHealSkill() {
 }
 
 void NpcManager::updateNotification() {
-    if (longestReviveWait <= kNotificationQuietWait) PlatformUtil::cancelNotification(REVIVE_NOTIFICATION_ID);
+    // Once withdrawn it stays so until a death sends it again: the platform is not called every frame.
+    if (longestReviveWait <= kNotificationQuietWait && notificationMayBePending) cancelNotification();
+}
+
+void NpcManager::cancelNotification() {
+    PlatformUtil::cancelNotification(REVIVE_NOTIFICATION_ID);
+    notificationMayBePending = false;
 }

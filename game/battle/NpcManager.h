@@ -68,6 +68,7 @@ public:
 private:
     bool isLiving(const Npc* npc) const;
     void updateLivingBaseDps();
+    void cancelNotification();
 
     std::vector<std::shared_ptr<Npc>> npcs;
     std::vector<std::shared_ptr<Npc>> livingNpcs;
@@ -77,5 +78,7 @@ private:
     int lastNpcId = 0;
     BigInt livingBaseDps = 0;
     int longestReviveWait = 0;
+    // A notification from an earlier run may be scheduled: the first quiet frame withdraws it.
+    bool notificationMayBePending = true;
     EventSubscription statusUpdates;
 };

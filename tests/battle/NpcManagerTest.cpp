@@ -147,6 +147,10 @@ TEST_F(NpcManagerTest, DeadHeroesReturnOnTimeAndTheNotificationFollowsTheLongest
     }
     EXPECT_EQ(hero->getHp(), 1000);
     EXPECT_FALSE(hero->isDied());
+    // Withdrawn once, it is not withdrawn again on every quiet frame.
+    const int cancels = countCalls("cancelLocalNotification(0)");
+    for (int i = 0; i < 3; ++i) heroes->onFrame(kDt);
+    EXPECT_EQ(countCalls("cancelLocalNotification(0)"), cancels);
 }
 
 TEST_F(NpcManagerTest, EachDeathMovesTheNotificationAndAMissingDeathTimeRevivesAtOnce) {
