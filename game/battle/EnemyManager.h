@@ -79,6 +79,8 @@ public:
 
     std::vector<std::weak_ptr<Enemy>> getEnemys() const;
     std::vector<std::weak_ptr<Enemy>> getAliveEnemys() const;
+    // The same list without a copy, for a walk that changes nothing: valid until the list changes.
+    const std::vector<std::shared_ptr<Enemy>>& getAliveEnemyList() const { return aliveEnemies; }
 
 private:
     EnemyGroupContents drawGroup(const LevelEntity* level, std::mt19937& rng);

@@ -97,10 +97,11 @@ void NpcManager::onFrame(float dt) {
     living.assign(livingNpcs.begin(), livingNpcs.end());
     for (const std::shared_ptr<Npc>& npc : living) {
         if (!npc->isAttackable(dt)) continue;
-        const std::vector<std::weak_ptr<Enemy>> targets = enemies->getAliveEnemys();
+        const std::vector<std::shared_ptr<Enemy>>& targets = enemies->getAliveEnemyList();
         if (targets.empty()) continue;
         const std::uint32_t pick = engine::randomDevice();
-        if (std::shared_ptr<Enemy> enemy = targets[pick % targets.size()].lock()) npc->attack(enemy);
+        // Held before the attack, which may change the list.
+        if (std::shared_ptr<Enemy> enemy = targets[pick % targets.size()]) npc->attack(enemy);
     }
 
     longestReviveWait = 0;

@@ -136,8 +136,7 @@ void Hud::updateRadar(engine::Node* radar) {
                 addMarker(radar, "ui_game_radar_enemy_1.png", engine::Vec2(w / 2 + kRimStretch * u, h / 2 + v));
             if (marker != nullptr) marker->setRotation(90.0f - std::atan2(v, kRimStretch * u) * kDegreesPerRadian);
         }
-        for (const std::weak_ptr<Enemy>& weak : enemies->getAliveEnemys()) {
-            std::shared_ptr<Enemy> enemy = weak.lock();
+        for (const std::shared_ptr<Enemy>& enemy : enemies->getAliveEnemyList()) {
             if (!enemy) continue;
             const engine::Vec2 p = enemy->getPosition();
             const float x = w / 2 + 0.66f * (p.x - kHalfWidth) * w / Define::width;
