@@ -46,10 +46,10 @@ std::int64_t withArtifactBonus(std::int64_t duration, int artifactId) {
 PlayerSkill::PlayerSkill(const PlayerSkillEntity& entity_) { setEntity(entity_); }
 
 void PlayerSkill::setEntity(const PlayerSkillEntity& entity_) {
-    entity = entity_;
-    skillId = entity.skill_id;
-    effectDuration = entity.effect_time;
-    delayDuration = entity.delay_time;
+    entity = std::make_shared<const PlayerSkillEntity>(entity_);
+    skillId = entity->skill_id;
+    effectDuration = entity->effect_time;
+    delayDuration = entity->delay_time;
 }
 
 std::int64_t PlayerSkill::getArtifactEffectTime(std::int64_t duration) const {

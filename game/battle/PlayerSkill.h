@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "game/core/events/PlayerSkillEvents.h"
 #include "game/core/models/PlayerSkillEntity.h"
 
 // One learned active skill. A use starts its effect and its cooldown at the same instant; the skill
@@ -14,7 +15,9 @@ public:
     explicit PlayerSkill(const PlayerSkillEntity& entity);
 
     int getSkillId() const { return skillId; }
-    const PlayerSkillEntity& getEntity() const { return entity; }
+    const PlayerSkillEntity& getEntity() const { return *entity; }
+    // The record itself, for the events to share.
+    const PlayerSkillRecord& getRecord() const { return entity; }
     // A new record of the same skill (another level): its durations come with it.
     void setEntity(const PlayerSkillEntity& entity);
 
@@ -59,7 +62,7 @@ private:
     int previousTimeLeft = 0;
     int previousDelayTimeLeft = 0;
     int skillId = 0;
-    PlayerSkillEntity entity;
+    PlayerSkillRecord entity;
     std::int64_t effectDuration = 0;  // ms, from effect_time
     std::int64_t delayDuration = 0;   // ms, from delay_time
 };

@@ -87,7 +87,7 @@ bool PlayerSkillManager::useSkill(int skillId, bool unconditional) {
     } else {
         skill->reuse(skill->getEffectTime());
     }
-    post<PlayerSkillUseEvent>(skill->getEntity());
+    post<PlayerSkillUseEvent>(skill->getRecord());
 
     if (skillId == SKILL_AREA_ATTACK || skillId == SKILL_HEAL_NPCS) {
         if (const std::shared_ptr<BattleWorld> world = BattleWorld::getInstance().lock()) {
@@ -96,7 +96,7 @@ bool PlayerSkillManager::useSkill(int skillId, bool unconditional) {
             else
                 world->useHealSkill();
         }
-        post<PlayerSkillFinishedEvent>(skill->getEntity());
+        post<PlayerSkillFinishedEvent>(skill->getRecord());
     }
     return true;
 }
@@ -108,7 +108,7 @@ void PlayerSkillManager::onFrame(float /*dt*/) {
         // One reading of the clock per skill, so that the steps below agree with each other.
         const auto left = static_cast<int>(skill->getTimeLeft());
         const auto delayLeft = static_cast<int>(skill->getDelayTimeLeft());
-        const PlayerSkillEntity& entity = skill->getEntity();
+        const PlayerSkillRecord& entity = skill->getRecord();
 
         if (left > 0) {
             post<PlayerSkillUsingEvent>(entity, static_cast<std::int32_t>(skill->getEffectTime()), left);
@@ -133,7 +133,7 @@ void PlayerSkillManager::resetAllSkillCoolTime() {
     for (const auto& skill : current) {
         const bool onlyCoolingDown = skill->getTimeLeft() <= 0 && skill->getDelayTimeLeft() > 0;
         skill->recharge();
-        if (onlyCoolingDown) post<PlayerSkillReadiedEvent>(skill->getEntity());
+        if (onlyCoolingDown) post<PlayerSkillReadiedEvent>(skill->getRecord());
     }
 }
 

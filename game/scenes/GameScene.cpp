@@ -491,7 +491,7 @@ void GameScene::installEventHandlers() {
     });
     on<PlayerSkillUseEvent>([this](const PlayerSkillUseEvent& used) { Hud::playerSkillUsed(used, this); });
     on<PlayerSkillUsingEvent>([this](const PlayerSkillUsingEvent& using_) {
-        const int skillId = using_.entity.skill_id;
+        const int skillId = using_.entity->skill_id;
         if (skillId < 1 || skillId > 7) return;
         const auto k = static_cast<std::size_t>(skillId - 1);
         Hud::playerSkillUsing(using_, skillMeters[k], skillTimers[k]);

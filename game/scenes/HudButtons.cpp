@@ -248,18 +248,18 @@ void Hud::skillButtonTapEffect(engine::Node* scene, int skillId) {
 }
 
 void Hud::playerSkillUsed(const PlayerSkillUseEvent& event, engine::Node* scene) {
-    const int skillId = event.entity.skill_id;
+    const int skillId = event.entity->skill_id;
     updateSkillButtonEnabledState(skillId, scene, false);
     if (isInstantSkill(skillId)) {
         skillButtonTapEffect(scene, skillId);
-        restartEffectAnimation(event.entity);
+        restartEffectAnimation(*event.entity);
     }
-    SoundManager::getInstance()->playSE(event.entity.se_skill, false);
+    SoundManager::getInstance()->playSE(event.entity->se_skill, false);
 }
 
 void Hud::playerSkillUsing(const PlayerSkillUsingEvent& event, engine::Node* scene) {
     SkillNodes nodes;
-    if (!findSkillNodes(scene, event.entity.skill_id, nodes)) return;
+    if (!findSkillNodes(scene, event.entity->skill_id, nodes)) return;
     playerSkillUsing(event, nodes.meter, nodes.timer);
 }
 
@@ -273,13 +273,13 @@ void Hud::playerSkillUsing(const PlayerSkillUsingEvent& event, engine::ProgressT
 }
 
 void Hud::playerSkillFinished(const PlayerSkillFinishedEvent& event, engine::Node* scene) {
-    updateSkillButtonEnabledState(event.entity.skill_id, scene, false);
+    updateSkillButtonEnabledState(event.entity->skill_id, scene, false);
 }
 
 void Hud::playerSkillDelaying(const PlayerSkillDelayEvent& event, engine::Node* scene) {
     SkillNodes nodes;
-    if (!findSkillNodes(scene, event.entity.skill_id, nodes)) return;
-    std::shared_ptr<PlayerSkill> skill = PlayerSkillManager::getInstance()->getPlayerSkill(event.entity.skill_id);
+    if (!findSkillNodes(scene, event.entity->skill_id, nodes)) return;
+    std::shared_ptr<PlayerSkill> skill = PlayerSkillManager::getInstance()->getPlayerSkill(event.entity->skill_id);
     const std::int64_t effectTime = skill ? skill->getEffectTime() : 0;
     // The delay counts from the start of the effect: the cooldown proper is what follows the effect.
     const std::int64_t cooldown = static_cast<std::int64_t>(event.totalTime) - effectTime;
@@ -292,7 +292,7 @@ void Hud::playerSkillDelaying(const PlayerSkillDelayEvent& event, engine::Node* 
 }
 
 void Hud::playerSkillReadied(const PlayerSkillReadiedEvent& event, engine::Node* scene) {
-    const int skillId = event.entity.skill_id;
+    const int skillId = event.entity->skill_id;
     updateSkillButtonEnabledState(skillId, scene, false);
     if (!isInstantSkill(skillId)) return;
     if (scene == nullptr || skillId < 1 || skillId > 7) return;

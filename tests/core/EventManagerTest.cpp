@@ -298,9 +298,10 @@ TEST(EventPayloads, CarryTheirRecordsAndReferences) {
     skill.gold = 1.5f;
     skill.gold_exponential = 3;
     skill.name = "Volley";
-    auto using_ = std::make_shared<PlayerSkillUsingEvent>(skill, 30000, 12);
-    EXPECT_EQ(using_->entity.name, "Volley");
-    EXPECT_EQ(using_->entity.getGold(), 1500);
+    auto using_ = std::make_shared<PlayerSkillUsingEvent>(std::make_shared<const PlayerSkillEntity>(skill), 30000, 12);
+    EXPECT_EQ(using_->entity->name, "Volley");
+    EXPECT_EQ(using_->entity->getGold(), 1500);
+    EXPECT_NE(PlayerSkillReadiedEvent().entity, nullptr);
     EXPECT_EQ(using_->totalTime, 30000);
     EXPECT_EQ(using_->timeLeft, 12);
 

@@ -202,7 +202,8 @@ TEST_F(HudSkillTest, AnInstantSkillFlashesAtOnceAndReadyingItRemovesTheFlash) {
 
 TEST_F(HudSkillTest, TheMeterAndCountdownFollowTheFrameEvents) {
     listSkill(2, 1);
-    const PlayerSkillEntity skill = *PlayerSkillModel::getInstance()->get(2, 1);
+    const PlayerSkillRecord skill =
+        std::make_shared<const PlayerSkillEntity>(*PlayerSkillModel::getInstance()->get(2, 1));
     Hud::playerSkillUsing(PlayerSkillUsingEvent(skill, 30000, 15), layer);
     EXPECT_FLOAT_EQ(meter(2)->getPercentage(), 50.0f);
     EXPECT_FALSE(meter(2)->isReverseDirection());

@@ -76,13 +76,13 @@ private:
     template <typename Event>
     static std::string describe(const Event& event) {
         if constexpr (requires {
-                          event.entity.skill_id;
+                          event.entity->skill_id;
                           event.timeLeft;
                       })
-            return "(" + std::to_string(event.entity.skill_id) + "," + std::to_string(event.totalTime) + "," +
+            return "(" + std::to_string(event.entity->skill_id) + "," + std::to_string(event.totalTime) + "," +
                    std::to_string(event.timeLeft) + ")";
-        else if constexpr (requires { event.entity.skill_id; })
-            return "(" + std::to_string(event.entity.skill_id) + ")";
+        else if constexpr (requires { event.entity->skill_id; })
+            return "(" + std::to_string(event.entity->skill_id) + ")";
         else if constexpr (requires { event.stage; })
             return "(" + std::to_string(event.stage) + ")";
         else
