@@ -102,8 +102,18 @@ bool PlayerSkillManager::useSkill(int skillId, bool unconditional) {
 }
 
 void PlayerSkillManager::onFrame(float /*dt*/) {
-    // A copy: the events' handlers may re-register the skills.
-    const std::vector<std::shared_ptr<PlayerSkill>> current = skills;
+    // A copy: the events' handlers may re-register the skills. It reuses the last frame's room (a
+    // step run from inside a step finds none and makes its own).
+    std::vector<std::shared_ptr<PlayerSkill>> current = std::move(frameSkills);
+    current.assign(skills.begin(), skills.end());
+    struct GiveBack {
+        std::vector<std::shared_ptr<PlayerSkill>>& current;
+        std::vector<std::shared_ptr<PlayerSkill>>& room;
+        ~GiveBack() {
+            current.clear();
+            room = std::move(current);
+        }
+    } giveBack{current, frameSkills};
     for (const auto& skill : current) {
         // One reading of the clock per skill, so that the steps below agree with each other.
         const auto left = static_cast<int>(skill->getTimeLeft());

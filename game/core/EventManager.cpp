@@ -15,41 +15,61 @@ EventManager* EventManager::getInstance() { return instance.get(); }
 
 std::uint64_t EventManager::addHandler(std::type_index type, const Handler& handler) {
     ++counter;
-    handlers[type].push_back(EventData{counter, handler});
+    handlers[type].entries.push_back(Entry{counter, std::make_shared<const Handler>(handler)});
     return counter;
 }
 
 void EventManager::removeHandler(std::type_index type, std::uint64_t id) {
-    auto& list = handlers[type];
-    auto found = std::find_if(list.begin(), list.end(), [id](const EventData& data) { return data.id == id; });
-    if (found == list.end()) return;
+    auto list = handlers.find(type);
+    if (list == handlers.end()) return;
+    auto& entries = list->second.entries;
+    auto found = std::find_if(entries.begin(), entries.end(),
+                              [id](const Entry& entry) { return entry.id == id && entry.handler; });
+    if (found == entries.end()) return;
     // What the handler holds may own subscriptions of this bus: let it go only once the list is whole.
-    Handler gone = std::move(found->handler);
-    list.erase(found);
+    std::shared_ptr<const Handler> gone = std::move(found->handler);
+    if (list->second.posting > 0)
+        list->second.hasGaps = true;
+    else
+        entries.erase(found);
 }
 
 bool EventManager::isRegistered(std::type_index type, std::uint64_t id) const {
     auto list = handlers.find(type);
     if (list == handlers.end()) return false;
-    return std::any_of(list->second.begin(), list->second.end(), [id](const EventData& data) { return data.id == id; });
+    return std::any_of(list->second.entries.begin(), list->second.entries.end(),
+                       [id](const Entry& entry) { return entry.id == id && entry.handler; });
 }
 
 void EventManager::sendEvent(std::shared_ptr<EventBase> event) {
     if (!event) return;
     const std::type_index type(typeid(*event));
-    auto list = handlers.find(type);
-    if (list == handlers.end()) return;
+    auto found = handlers.find(type);
+    if (found == handlers.end()) return;
 
     // A handler may end the bus itself (finalize): keep it alive until this post returns, and call
     // nobody else once it has been ended, since the owners of the remaining handlers may be gone.
     std::shared_ptr<EventManager> keepAlive = instance.get() == this ? instance : nullptr;
 
-    const std::vector<EventData> snapshot = list->second;
-    for (const EventData& entry : snapshot) {
+    // The handlers registered when the post began are the first `count` entries: one added meanwhile
+    // goes after them, and one removed meanwhile leaves its entry empty until the post is over.
+    HandlerList& list = found->second;
+    const std::size_t count = list.entries.size();
+    struct Posting {
+        HandlerList& list;
+        explicit Posting(HandlerList& l) : list(l) { ++list.posting; }
+        ~Posting() {
+            if (--list.posting > 0 || !list.hasGaps) return;
+            list.hasGaps = false;
+            std::erase_if(list.entries, [](const Entry& entry) { return !entry.handler; });
+        }
+        Posting(const Posting&) = delete;
+        Posting& operator=(const Posting&) = delete;
+    } posting(list);
+    for (std::size_t i = 0; i < count; ++i) {
         if (keepAlive && instance != keepAlive) return;
-        if (!isRegistered(type, entry.id)) continue;
-        Handler handler = entry.handler;
-        handler(event);
+        const std::shared_ptr<const Handler> handler = list.entries[i].handler;
+        if (handler) (*handler)(event);
     }
 }
 

@@ -23,11 +23,6 @@ class EventManager {
 public:
     using Handler = std::function<void(std::shared_ptr<EventBase>)>;
 
-    struct EventData {
-        std::uint64_t id = 0;
-        Handler handler;
-    };
-
     EventManager() = default;
     virtual ~EventManager() = default;
     EventManager(const EventManager&) = delete;
@@ -96,7 +91,19 @@ private:
     void removeHandler(std::type_index type, std::uint64_t id);
     bool isRegistered(std::type_index type, std::uint64_t id) const;
 
-    std::map<std::type_index, std::vector<EventData>> handlers;
+    // A handler is shared so that a post can call it while the list grows under it. While a post of
+    // a class runs, a removal only empties its entry (the post walks the list by index); the list
+    // closes up once the outermost post of that class has returned.
+    struct Entry {
+        std::uint64_t id = 0;
+        std::shared_ptr<const Handler> handler;  // null: removed during a post
+    };
+    struct HandlerList {
+        std::vector<Entry> entries;
+        int posting = 0;  // posts of this class under way
+        bool hasGaps = false;
+    };
+    std::map<std::type_index, HandlerList> handlers;
     std::uint64_t counter = 1;
 
     static std::shared_ptr<EventManager> instance;

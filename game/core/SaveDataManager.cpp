@@ -1,6 +1,8 @@
 #include "game/core/SaveDataManager.h"
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <unordered_set>
 
 #include "config/Settings.h"
@@ -63,15 +65,23 @@ std::unique_ptr<_SQLiteStmt> SaveDataManager::stmtSave(SQLite* db, const std::st
     return db->prepare("UPDATE savedata_" + kind + " SET value = ? WHERE key = ?");
 }
 
-bool SaveDataManager::isDirty(const std::vector<std::string>& dirtyKeys, const std::string& key) const {
+bool SaveDataManager::isDirty(const std::vector<std::string>& dirtyKeys, std::string_view key) const {
     return std::find(dirtyKeys.begin(), dirtyKeys.end(), key) != dirtyKeys.end();
+}
+
+template <typename T>
+void SaveDataManager::store(Cache<T>& cache, std::string_view key, const T& value) {
+    if (const auto found = cache.find(key); found != cache.end())
+        found->second = value;
+    else
+        cache.emplace(std::string(key), value);
 }
 
 // ---- reads -----------------------------------------------------------------------------------
 
 template <typename T, typename Load, typename Create>
-T SaveDataManager::read(std::unordered_map<std::string, T>& cache, const std::vector<std::string>& dirtyKeys,
-                        const std::string& key, const T& defaultValue, Method method, Load load, Create create) {
+T SaveDataManager::read(Cache<T>& cache, const std::vector<std::string>& dirtyKeys, std::string_view key,
+                        const T& defaultValue, Method method, Load load, Create create) {
     auto cached = cache.find(key);
     // A key changed since the last flush is newer in the cache than on disk, whatever the mode; and
     // a damaged file has nothing better to say than the cache.
@@ -92,16 +102,16 @@ T SaveDataManager::read(std::unordered_map<std::string, T>& cache, const std::ve
         }
     }
     if (found) {
-        cache[key] = *found;
+        store(cache, key, *found);
         return *found;
     }
-    if (method == READ_CACHED) cache[key] = defaultValue;
+    if (method == READ_CACHED) store(cache, key, defaultValue);
     if (method == READ_OR_CREATE) create(defaultValue);
     return defaultValue;
 }
 
-void SaveDataManager::readFailed(const std::string& key, const SQLiteError& failure) {
-    engine::log("save data read of %s failed: %s", key.c_str(), failure.what());
+void SaveDataManager::readFailed(std::string_view key, const SQLiteError& failure) {
+    engine::log("save data read of %s failed: %s", std::string(key).c_str(), failure.what());
     if (isDatabaseDamage(failure.code())) {
         setSaveDbDamaged(failure.what());
         return;
@@ -112,50 +122,51 @@ void SaveDataManager::readFailed(const std::string& key, const SQLiteError& fail
                 std::string("a read of the save failed (") + failure.what() + ")");
 }
 
-std::int64_t SaveDataManager::getInt64(const std::string& key, std::int64_t defaultValue, Method method) {
+std::int64_t SaveDataManager::getInt64(std::string_view key, std::int64_t defaultValue, Method method) {
     return read(
         intCache, dirtyIntKeys, key, defaultValue, method,
         [&]() -> std::optional<std::int64_t> {
-            auto stmt = stmtLoad(getSQLite(), key, kInt);
+            auto stmt = stmtLoad(getSQLite(), std::string(key), kInt);
             if (stmt->count() == 0) return std::nullopt;
             return stmt->column_int64("value");
         },
         [&](std::int64_t value) { setInt64(key, value); });
 }
 
-int SaveDataManager::get(const std::string& key, int defaultValue, Method method) {
+int SaveDataManager::get(std::string_view key, int defaultValue, Method method) {
     return static_cast<int>(getInt64(key, defaultValue, method));
 }
 
-std::string SaveDataManager::get(const std::string& key, const std::string& defaultValue, Method method) {
+std::string SaveDataManager::get(std::string_view key, const std::string& defaultValue, Method method) {
     return read(
         textCache, dirtyTextKeys, key, defaultValue, method,
         [&]() -> std::optional<std::string> {
-            auto stmt = stmtLoad(getSQLite(), key, kText);
+            auto stmt = stmtLoad(getSQLite(), std::string(key), kText);
             if (stmt->count() == 0) return std::nullopt;
             return stmt->column_string("value");
         },
         [&](const std::string& value) { set(key, value); });
 }
 
-std::string SaveDataManager::get(const std::string& key, const char* defaultValue, Method method) {
+std::string SaveDataManager::get(std::string_view key, const char* defaultValue, Method method) {
     return get(key, std::string(defaultValue), method);
 }
 
-SaveDataManager::BigInt SaveDataManager::get(const std::string& key, const BigInt& defaultValue, Method method) {
+SaveDataManager::BigInt SaveDataManager::get(std::string_view key, const BigInt& defaultValue, Method method) {
     return read(
         bigCache, dirtyBigKeys, key, defaultValue, method,
         [&]() -> std::optional<BigInt> {
             SQLite* db = getSQLite();
-            const std::string exponentKey = key + SaveKeys::BIG_EXPONENT_SUFFIX;
-            auto mantissaRow = stmtLoad(db, key, kInt);
+            const std::string mantissaKey(key);
+            const std::string exponentKey = mantissaKey + SaveKeys::BIG_EXPONENT_SUFFIX;
+            auto mantissaRow = stmtLoad(db, mantissaKey, kInt);
             auto exponentRow = stmtLoad(db, exponentKey, kInt);
             const bool hasMantissa = mantissaRow->count() != 0;
             const bool hasExponent = exponentRow->count() != 0;
             if (!hasMantissa && !hasExponent) return std::nullopt;
             // Both rows are always written together; a lone row (an int written over a big key by a
             // server overwrite, say) counts the missing one as 0.
-            if (!hasMantissa) engine::log("%s is not exist.", key.c_str());
+            if (!hasMantissa) engine::log("%s is not exist.", mantissaKey.c_str());
             if (!hasExponent) engine::log("%s is not exist.", exponentKey.c_str());
             const std::int32_t mantissa = hasMantissa ? mantissaRow->column_int("value") : 0;
             const std::int32_t exponent = hasExponent ? exponentRow->column_int("value") : 0;
@@ -170,49 +181,78 @@ SaveDataManager::BigInt SaveDataManager::get(const std::string& key, const BigIn
 
 // ---- writes ----------------------------------------------------------------------------------
 
-void SaveDataManager::setInt64(const std::string& key, std::int64_t value) {
-    intCache[key] = value;
-    dirtyIntKeys.push_back(key);
+void SaveDataManager::setInt64(std::string_view key, std::int64_t value) {
+    store(intCache, key, value);
+    dirtyIntKeys.emplace_back(key);
 }
 
-void SaveDataManager::set(const std::string& key, int value) { setInt64(key, value); }
+void SaveDataManager::set(std::string_view key, int value) { setInt64(key, value); }
 
-void SaveDataManager::set(const std::string& key, const std::string& value) {
-    textCache[key] = value;
-    dirtyTextKeys.push_back(key);
+void SaveDataManager::set(std::string_view key, const std::string& value) {
+    store(textCache, key, value);
+    dirtyTextKeys.emplace_back(key);
 }
 
-void SaveDataManager::set(const std::string& key, const char* value) { set(key, std::string(value)); }
+void SaveDataManager::set(std::string_view key, const char* value) { set(key, std::string(value)); }
 
-void SaveDataManager::set(const std::string& key, const BigInt& value) {
-    bigCache[key] = value;
-    dirtyBigKeys.push_back(key);
+void SaveDataManager::set(std::string_view key, const BigInt& value) {
+    store(bigCache, key, value);
+    dirtyBigKeys.emplace_back(key);
 }
 
-int SaveDataManager::getWithId(const std::string& prefix, int defaultValue, int id, Method method) {
-    return get(SaveKeys::withId(prefix, id), defaultValue, method);
+namespace {
+
+// A prefix completed by a decimal id, built on the stack: the same text as SaveKeys::withId.
+class IdKey {
+public:
+    IdKey(std::string_view prefix, long long id) {
+        char digits[24];
+        const auto end = std::to_chars(std::begin(digits), std::end(digits), id).ptr;
+        const std::size_t length = prefix.size() + static_cast<std::size_t>(end - digits);
+        if (length > sizeof(buffer)) {
+            heap.assign(prefix);
+            heap.append(digits, end);
+            text = heap;
+            return;
+        }
+        std::copy(prefix.begin(), prefix.end(), buffer);
+        std::copy(digits, end, buffer + prefix.size());
+        text = std::string_view(buffer, length);
+    }
+    IdKey(const IdKey&) = delete;
+    IdKey& operator=(const IdKey&) = delete;
+    std::string_view view() const { return text; }
+
+private:
+    char buffer[96];
+    std::string heap;
+    std::string_view text;
+};
+
+}  // namespace
+
+int SaveDataManager::getWithId(std::string_view prefix, int defaultValue, int id, Method method) {
+    return get(IdKey(prefix, id).view(), defaultValue, method);
 }
 
-std::string SaveDataManager::getWithId(const std::string& prefix, const std::string& defaultValue, int id,
+std::string SaveDataManager::getWithId(std::string_view prefix, const std::string& defaultValue, int id,
                                        Method method) {
-    return get(SaveKeys::withId(prefix, id), defaultValue, method);
+    return get(IdKey(prefix, id).view(), defaultValue, method);
 }
 
-SaveDataManager::BigInt SaveDataManager::getWithId(const std::string& prefix, const BigInt& defaultValue, int id,
+SaveDataManager::BigInt SaveDataManager::getWithId(std::string_view prefix, const BigInt& defaultValue, int id,
                                                    Method method) {
-    return get(SaveKeys::withId(prefix, id), defaultValue, method);
+    return get(IdKey(prefix, id).view(), defaultValue, method);
 }
 
-void SaveDataManager::setWithId(const std::string& prefix, int value, int id) {
-    set(SaveKeys::withId(prefix, id), value);
+void SaveDataManager::setWithId(std::string_view prefix, int value, int id) { set(IdKey(prefix, id).view(), value); }
+
+void SaveDataManager::setWithId(std::string_view prefix, const std::string& value, int id) {
+    set(IdKey(prefix, id).view(), value);
 }
 
-void SaveDataManager::setWithId(const std::string& prefix, const std::string& value, int id) {
-    set(SaveKeys::withId(prefix, id), value);
-}
-
-void SaveDataManager::setWithId(const std::string& prefix, const BigInt& value, int id) {
-    set(SaveKeys::withId(prefix, id), value);
+void SaveDataManager::setWithId(std::string_view prefix, const BigInt& value, int id) {
+    set(IdKey(prefix, id).view(), value);
 }
 
 // ---- the big-value encoding ------------------------------------------------------------------

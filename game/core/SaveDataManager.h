@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -46,27 +47,27 @@ public:
     ~SaveDataManager() override = default;
 
     // ---- generic operations ----
-    int get(const std::string& key, int defaultValue, Method method = READ_CACHED);
-    std::string get(const std::string& key, const std::string& defaultValue, Method method = READ_CACHED);
-    std::string get(const std::string& key, const char* defaultValue, Method method = READ_CACHED);
-    BigInt get(const std::string& key, const BigInt& defaultValue, Method method = READ_CACHED);
+    int get(std::string_view key, int defaultValue, Method method = READ_CACHED);
+    std::string get(std::string_view key, const std::string& defaultValue, Method method = READ_CACHED);
+    std::string get(std::string_view key, const char* defaultValue, Method method = READ_CACHED);
+    BigInt get(std::string_view key, const BigInt& defaultValue, Method method = READ_CACHED);
     // An int key read whole: epoch seconds and other values past 32 bits.
-    std::int64_t getInt64(const std::string& key, std::int64_t defaultValue, Method method = READ_CACHED);
+    std::int64_t getInt64(std::string_view key, std::int64_t defaultValue, Method method = READ_CACHED);
 
-    void set(const std::string& key, int value);
-    void set(const std::string& key, const std::string& value);
-    void set(const std::string& key, const char* value);
-    void set(const std::string& key, const BigInt& value);
-    void setInt64(const std::string& key, std::int64_t value);
+    void set(std::string_view key, int value);
+    void set(std::string_view key, const std::string& value);
+    void set(std::string_view key, const char* value);
+    void set(std::string_view key, const BigInt& value);
+    void setInt64(std::string_view key, std::int64_t value);
 
     // The key is the prefix followed by the decimal id. The setter takes the value before the id.
-    int getWithId(const std::string& prefix, int defaultValue, int id, Method method = READ_CACHED);
-    std::string getWithId(const std::string& prefix, const std::string& defaultValue, int id,
+    int getWithId(std::string_view prefix, int defaultValue, int id, Method method = READ_CACHED);
+    std::string getWithId(std::string_view prefix, const std::string& defaultValue, int id,
                           Method method = READ_CACHED);
-    BigInt getWithId(const std::string& prefix, const BigInt& defaultValue, int id, Method method = READ_CACHED);
-    void setWithId(const std::string& prefix, int value, int id);
-    void setWithId(const std::string& prefix, const std::string& value, int id);
-    void setWithId(const std::string& prefix, const BigInt& value, int id);
+    BigInt getWithId(std::string_view prefix, const BigInt& defaultValue, int id, Method method = READ_CACHED);
+    void setWithId(std::string_view prefix, int value, int id);
+    void setWithId(std::string_view prefix, const std::string& value, int id);
+    void setWithId(std::string_view prefix, const BigInt& value, int id);
 
     // The flush: writes every dirty key, commits and begins the next transaction. Returns SQLITE_OK,
     // or SQLite's error code when a write or the commit failed: nothing of the flush reaches the
@@ -183,22 +184,32 @@ protected:
     SaveDataManager();
 
 private:
-    bool isDirty(const std::vector<std::string>& dirtyKeys, const std::string& key) const;
+    // The caches are looked up by a view of the key, so that a read builds no key text.
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+    };
+    template <typename T>
+    using Cache = std::unordered_map<std::string, T, KeyHash, std::equal_to<>>;
+    template <typename T>
+    static void store(Cache<T>& cache, std::string_view key, const T& value);
+
+    bool isDirty(const std::vector<std::string>& dirtyKeys, std::string_view key) const;
     void writeDirtyKeys(SQLite* db);
     // One read through the cache: load() reads the file (an empty answer: no row) and may throw.
     template <typename T, typename Load, typename Create>
-    T read(std::unordered_map<std::string, T>& cache, const std::vector<std::string>& dirtyKeys, const std::string& key,
-           const T& defaultValue, Method method, Load load, Create create);
-    void readFailed(const std::string& key, const SQLiteError& failure);
+    T read(Cache<T>& cache, const std::vector<std::string>& dirtyKeys, std::string_view key, const T& defaultValue,
+           Method method, Load load, Create create);
+    void readFailed(std::string_view key, const SQLiteError& failure);
     int flushFailed(int code, const std::string& message);
     void flushSucceeded();
     void compactDirtyKeys();
     void stopWriting(int code, const std::string& reason);
     void tellFlushState(bool nowWriting, const std::string& reason);
 
-    std::unordered_map<std::string, std::int64_t> intCache;
-    std::unordered_map<std::string, std::string> textCache;
-    std::unordered_map<std::string, BigInt> bigCache;
+    Cache<std::int64_t> intCache;
+    Cache<std::string> textCache;
+    Cache<BigInt> bigCache;
     std::vector<std::string> dirtyIntKeys;
     std::vector<std::string> dirtyTextKeys;
     std::vector<std::string> dirtyBigKeys;

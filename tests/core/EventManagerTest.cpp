@@ -112,6 +112,36 @@ TEST_F(EventManagerTest, RegistrationDuringDispatchWaitsForTheNextPost) {
     EXPECT_EQ(calls, (std::vector<std::string>{"first", "first", "new"}));
 }
 
+TEST_F(EventManagerTest, APostInsideAPostOfTheSameClassSeesTheListAsItStandsThen) {
+    // The outer post: a, b (posts again once, then removes c and adds d), c. The inner post runs a
+    // and b; c is removed while both posts are under way, d is added during the outer one.
+    int depth = 0;
+    std::uint64_t c = 0;
+    bus->setEventHandler<LevelUpdateEvent>(
+        [&](std::shared_ptr<EventBase>) { calls.push_back("a" + std::to_string(depth)); });
+    bus->setEventHandler<LevelUpdateEvent>([&](std::shared_ptr<EventBase>) {
+        calls.push_back("b" + std::to_string(depth));
+        if (depth > 0) {
+            bus->removeEventHandler<LevelUpdateEvent>(c);
+            bus->setEventHandler<LevelUpdateEvent>([&](std::shared_ptr<EventBase>) { calls.push_back("d"); });
+            return;
+        }
+        ++depth;
+        bus->sendEvent(std::make_shared<LevelUpdateEvent>());
+        --depth;
+    });
+    c = bus->setEventHandler<LevelUpdateEvent>([&](std::shared_ptr<EventBase>) { calls.push_back("c"); });
+
+    bus->sendEvent(std::make_shared<LevelUpdateEvent>());
+    EXPECT_EQ(calls, (std::vector<std::string>{"a0", "b0", "a1", "b1"}));
+
+    // Afterwards the list is a, b, d (b does not post again from depth 1).
+    calls.clear();
+    depth = 1;
+    bus->sendEvent(std::make_shared<LevelUpdateEvent>());
+    EXPECT_EQ(calls, (std::vector<std::string>{"a1", "b1", "d"}));
+}
+
 TEST_F(EventManagerTest, OnlyTheExactClassIsDeliveredWithItsPayload) {
     std::vector<std::string> golds;
     bus->setEventHandler<GoldUpdateEvent>([&](std::shared_ptr<EventBase> event) {
@@ -129,10 +159,16 @@ TEST_F(EventManagerTest, OnlyTheExactClassIsDeliveredWithItsPayload) {
 }
 
 TEST_F(EventManagerTest, AHandlersExceptionReachesThePosterAndStopsTheDispatch) {
-    bus->setEventHandler<SupplyGetEvent>([](std::shared_ptr<EventBase>) { throw std::runtime_error("boom"); });
+    const std::uint64_t thrower =
+        bus->setEventHandler<SupplyGetEvent>([](std::shared_ptr<EventBase>) { throw std::runtime_error("boom"); });
     bus->setEventHandler<SupplyGetEvent>([this](std::shared_ptr<EventBase>) { calls.push_back("after"); });
     EXPECT_THROW(bus->sendEvent(std::make_shared<SupplyGetEvent>()), std::runtime_error);
     EXPECT_TRUE(calls.empty());
+
+    // The post that threw is over: removing the handler now takes it out at once.
+    bus->removeEventHandler<SupplyGetEvent>(thrower);
+    bus->sendEvent(std::make_shared<SupplyGetEvent>());
+    EXPECT_EQ(calls, (std::vector<std::string>{"after"}));
 }
 
 TEST_F(EventManagerTest, AHandlerThatEndsTheBusStopsTheDispatchSafely) {
