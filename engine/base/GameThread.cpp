@@ -1,14 +1,14 @@
 #include "engine/base/GameThread.h"
 
-#include <deque>
 #include <mutex>
+#include <vector>
 
 namespace engine {
 namespace {
 
 struct Queue {
     std::mutex mutex;
-    std::deque<std::function<void()>> tasks;
+    std::vector<std::function<void()>> tasks;  // in the order posted
 };
 
 Queue& queue() {
@@ -27,7 +27,7 @@ void runOnGameThread(std::function<void()> task) {
 
 std::size_t drainGameThreadTasks() {
     auto& q = queue();
-    std::deque<std::function<void()>> batch;
+    std::vector<std::function<void()>> batch;  // makes no room while nothing was posted, as on most frames
     {
         std::lock_guard lock(q.mutex);
         batch.swap(q.tasks);
@@ -44,7 +44,7 @@ std::size_t pendingGameThreadTasks() {
 
 void discardGameThreadTasks() {
     auto& q = queue();
-    std::deque<std::function<void()>> dropped;
+    std::vector<std::function<void()>> dropped;
     {
         std::lock_guard lock(q.mutex);
         dropped.swap(q.tasks);

@@ -12,6 +12,7 @@
 #include "game/core/Define.h"
 #include "game/core/EventManager.h"
 #include "game/core/SaveDataManager.h"
+#include "game/core/WalkCopy.h"
 #include "game/core/events/EnemyEvents.h"
 #include "game/core/models/EnemyGroupModel.h"
 #include "game/core/models/LevelModel.h"
@@ -174,17 +175,18 @@ bool EnemyManager::isEnemyGroupAllDied() {
 // ---- frame and touch ----
 
 void EnemyManager::onFrame(float dt) {
-    if (World::getInstance().expired() || !damagableHeroes || !damagableHeroes()) return;
+    if (World::getInstance().expired() || !damagableHeroes || !damagableHeroes(frameHeroes)) return;
     // A copy: an attack only makes bullets, but the walk stays safe whatever an enemy does.
-    const std::vector<std::shared_ptr<Enemy>> living = aliveEnemies;
-    for (const std::shared_ptr<Enemy>& enemy : living) {
+    for (const std::shared_ptr<Enemy>& enemy : WalkCopy(frameEnemies, aliveEnemies)) {
         enemy->onFrame(dt);
         if (!enemy->isAttackable(dt)) continue;
-        const std::optional<std::vector<std::weak_ptr<CharacterBase>>> heroes = damagableHeroes();
-        if (!heroes || heroes->empty()) continue;  // the timer runs on; it attacks once a hero can be hit
+        // Asked again for each attack: the enemies before may have changed who can be hit.
+        if (!damagableHeroes(frameHeroes) || frameHeroes.empty())
+            continue;  // the timer runs on; it attacks once a hero can be hit
         const std::uint32_t pick = engine::randomDevice();
-        enemy->attack((*heroes)[pick % heroes->size()]);
+        enemy->attack(frameHeroes[pick % frameHeroes.size()]);
     }
+    frameHeroes.clear();
 }
 
 bool EnemyManager::onTouchBegan(engine::Touch* touch) {

@@ -34,9 +34,9 @@ struct EnemyGroupContents {
 // whole group is dead. It also previews the next stage's group without changing what it will be.
 class EnemyManager : public WorldEnemies {
 public:
-    // The heroes an enemy may attack now (the hero manager's damagable heroes); none while the world
-    // has no hero manager.
-    using DamagableHeroes = std::function<std::optional<std::vector<std::weak_ptr<CharacterBase>>>()>;
+    // Puts the heroes an enemy may attack now (the hero manager's damagable heroes) into the list,
+    // in place of what it held; false while the world has no hero manager.
+    using DamagableHeroes = std::function<bool(std::vector<std::weak_ptr<CharacterBase>>& heroes)>;
     // Makes the enemy the player's target (a touched target, not an automatic one); false while the
     // world has no player manager.
     using PlayerTargeting = std::function<bool(std::weak_ptr<Enemy>)>;
@@ -93,4 +93,7 @@ private:
     std::mt19937 groupRng;
     DamagableHeroes damagableHeroes;
     PlayerTargeting playerTargeting;
+    // The frame step's room, kept between frames: its copy of the living enemies, the heroes.
+    std::vector<std::shared_ptr<Enemy>> frameEnemies;
+    std::vector<std::weak_ptr<CharacterBase>> frameHeroes;
 };

@@ -269,6 +269,8 @@ void Npc::appendHpLevel(int n, int extra) {
 
 void Npc::heal(int n) {
     const BigInt max = getMaxHp();
+    // At full HP the sum below always comes to the maximum (the amount is at least 1).
+    if (npcData.hp >= max) return setHp(max);
     BigInt amount = max * n / 1000;
     if (amount <= 0) amount = 1;
     setHp(std::min<BigInt>(getHp() + amount, max));

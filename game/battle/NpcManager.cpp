@@ -137,6 +137,12 @@ std::vector<std::weak_ptr<Npc>> NpcManager::getDamagableNpcs() const {
     return damagable;
 }
 
+void NpcManager::getDamagableNpcs(std::vector<std::weak_ptr<CharacterBase>>& damagable) const {
+    damagable.clear();
+    for (const std::shared_ptr<Npc>& npc : livingNpcs)
+        if (!(npc->getStealthTime() > 0.0f)) damagable.push_back(npc);
+}
+
 void NpcManager::updateLivingBaseDps() {
     livingBaseDps = 0;
     for (const std::shared_ptr<Npc>& npc : livingNpcs) livingBaseDps += npc->getNpcData().levelEntity->getDps();

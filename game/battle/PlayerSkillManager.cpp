@@ -7,6 +7,7 @@
 #include "game/core/SaveDataManager.h"
 #include "game/core/SaveKeys.h"
 #include "game/core/TimeManager.h"
+#include "game/core/WalkCopy.h"
 
 namespace {
 
@@ -102,19 +103,8 @@ bool PlayerSkillManager::useSkill(int skillId, bool unconditional) {
 }
 
 void PlayerSkillManager::onFrame(float /*dt*/) {
-    // A copy: the events' handlers may re-register the skills. It reuses the last frame's room (a
-    // step run from inside a step finds none and makes its own).
-    std::vector<std::shared_ptr<PlayerSkill>> current = std::move(frameSkills);
-    current.assign(skills.begin(), skills.end());
-    struct GiveBack {
-        std::vector<std::shared_ptr<PlayerSkill>>& current;
-        std::vector<std::shared_ptr<PlayerSkill>>& room;
-        ~GiveBack() {
-            current.clear();
-            room = std::move(current);
-        }
-    } giveBack{current, frameSkills};
-    for (const auto& skill : current) {
+    // A copy: the events' handlers may re-register the skills.
+    for (const auto& skill : WalkCopy(frameSkills, skills)) {
         // One reading of the clock per skill, so that the steps below agree with each other.
         const auto left = static_cast<int>(skill->getTimeLeft());
         const auto delayLeft = static_cast<int>(skill->getDelayTimeLeft());

@@ -70,6 +70,5 @@ private:
     PlayerSkillManager() = default;
 
     std::vector<std::shared_ptr<PlayerSkill>> skills;
-    // The frame step's copy of `skills`, kept between frames for its room (empty while none runs).
-    std::vector<std::shared_ptr<PlayerSkill>> frameSkills;
+    std::vector<std::shared_ptr<PlayerSkill>> frameSkills;  // the frame step's room for its copy
 };

@@ -70,11 +70,11 @@ World::World() : stateMachine(std::make_unique<WorldStateMachine>()) {
         return true;
     });
     // Enemies attack the heroes of the world's hero manager whose stealth time is over.
-    enemyManager->setDamagableHeroes([]() -> std::optional<std::vector<std::weak_ptr<CharacterBase>>> {
+    enemyManager->setDamagableHeroes([](std::vector<std::weak_ptr<CharacterBase>>& heroes) {
         std::shared_ptr<World> world = World::getInstance().lock();
-        if (!world || !world->npcManager) return std::nullopt;
-        const std::vector<std::weak_ptr<Npc>> heroes = world->npcManager->getDamagableNpcs();
-        return std::vector<std::weak_ptr<CharacterBase>>(heroes.begin(), heroes.end());
+        if (!world || !world->npcManager) return false;
+        world->npcManager->getDamagableNpcs(heroes);
+        return true;
     });
     managers.player = playerManager;
     managers.npc = npcManager;
@@ -305,16 +305,14 @@ void World::nextWorld() {
 World::BigInt World::getNpcTotalDps() {
     BigInt total = 0;
     if (!npcManager) return total;
-    for (const std::weak_ptr<Npc>& weak : npcManager->getAliveNpcs())
-        if (std::shared_ptr<Npc> npc = weak.lock()) total += npc->getDps();
+    for (const std::shared_ptr<Npc>& npc : npcManager->getLivingNpcs()) total += npc->getDps();
     return total;
 }
 
 World::BigInt World::getNpcTotalRealDps() {
     BigInt total = 0;
     if (!npcManager) return total;
-    for (const std::weak_ptr<Npc>& weak : npcManager->getAliveNpcs())
-        if (std::shared_ptr<Npc> npc = weak.lock()) total += npc->getRealDps();
+    for (const std::shared_ptr<Npc>& npc : npcManager->getLivingNpcs()) total += npc->getRealDps();
     return total;
 }
 

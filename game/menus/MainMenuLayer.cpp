@@ -313,7 +313,8 @@ void MainMenuLayer::openDatabase() {
 void MainMenuLayer::update(float /*dt*/) {
     std::shared_ptr<World> battle = world.lock();
     std::shared_ptr<GoldManager> goldManager = battle ? battle->getGoldManager() : nullptr;
-    const boost::multiprecision::cpp_int shownGold = goldManager ? goldManager->getShownGold() : 0;
+    static const boost::multiprecision::cpp_int noGold = 0;
+    const boost::multiprecision::cpp_int& shownGold = goldManager ? goldManager->getShownGold() : noGold;
 
     if (frameCounter % 4 == 0 && playerBadge != nullptr) {
         bool affordable = false;
@@ -334,7 +335,7 @@ void MainMenuLayer::update(float /*dt*/) {
         if (!heroes) {
             if (heroBadge != nullptr) heroBadge->setVisible(false);
         } else {
-            if (skull != nullptr) skull->setVisible(heroes->getAliveNpcs().size() != heroes->getNpcs().size());
+            if (skull != nullptr) skull->setVisible(heroes->getLivingNpcs().size() != heroes->getNpcCount());
             const int next = heroes->getNextNpcId();
             const NpcLevelEntity* price = next >= 1 ? NpcLevelModel::getInstance()->get(next, 1) : nullptr;
             if (heroBadge != nullptr) heroBadge->setVisible(price != nullptr && price->getGold() < shownGold);

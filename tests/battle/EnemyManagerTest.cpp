@@ -38,7 +38,10 @@ protected:
         engine::setRandomSource([seed]() { return seed; });
         auto made = std::make_shared<EnemyManager>();
         engine::setRandomSource({});
-        made->setDamagableHeroes([] { return std::vector<std::weak_ptr<CharacterBase>>(); });
+        made->setDamagableHeroes([](std::vector<std::weak_ptr<CharacterBase>>& none) {
+            none.clear();
+            return true;
+        });
         world->attachManagers({nullptr, nullptr, heroes, made, nullptr});
         manager = made;
         return made;
@@ -269,12 +272,12 @@ TEST_F(EnemyManagerTest, AGroupIsBeatenOnceNoEnemyIsAliveAndItsDyingEnemiesLiveO
 
 TEST_F(EnemyManagerTest, EnemiesAttackARandomDamagableHeroAsSoonAsOneCanBeHit) {
     auto made = seeded(seedWhere([](std::mt19937& rng) { return rng() % 100 < 98 && rng() % 200 >= 100; }));
-    made->setDamagableHeroes([this]() -> std::optional<std::vector<std::weak_ptr<CharacterBase>>> {
-        if (!heroesPresent) return std::nullopt;
-        std::vector<std::weak_ptr<CharacterBase>> damagable;
+    made->setDamagableHeroes([this](std::vector<std::weak_ptr<CharacterBase>>& damagable) {
+        if (!heroesPresent) return false;
+        damagable.clear();
         for (const auto& hero : heroes->heroes)
             if (hero->waiting) damagable.push_back(hero);
-        return damagable;
+        return true;
     });
     made->spawnEnemyGroup(false);  // one enemy 1: interval 2 s, 100-ms bullet delay
     auto enemy = made->getEnemys()[0].lock();

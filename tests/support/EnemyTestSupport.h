@@ -101,12 +101,12 @@ protected:
             heroes->heroes.push_back(hero);
         }
         manager = std::make_shared<EnemyManager>();
-        manager->setDamagableHeroes([this]() -> std::optional<std::vector<std::weak_ptr<CharacterBase>>> {
-            if (!heroesPresent) return std::nullopt;
-            std::vector<std::weak_ptr<CharacterBase>> damagable;
+        manager->setDamagableHeroes([this](std::vector<std::weak_ptr<CharacterBase>>& damagable) {
+            if (!heroesPresent) return false;
+            damagable.clear();
             for (const auto& hero : heroes->heroes)
                 if (hero->waiting) damagable.push_back(hero);
-            return damagable;
+            return true;
         });
         world->attachManagers({nullptr, nullptr, heroes, manager, nullptr});
     }
