@@ -170,15 +170,12 @@ void Npc::gaveDamageListener(TimePoint when, BigInt amount) { damageLog.add(when
 const Npc::BigInt& Npc::getDps() {
     const NpcLevelEntity& row = *npcData.levelEntity;
     const float factor = Calc::npcDpsFactor(NpcSkillManager::getInstance()->getSkillEntities());
-    if (dpsMemo.row != &row || dpsMemo.dps != row.dps || dpsMemo.exponent != row.dps_exponential ||
-        dpsMemo.factor != factor) {
-        dpsMemo.value = Calc::npcDps(row, factor);
-        dpsMemo.row = &row;
-        dpsMemo.dps = row.dps;
-        dpsMemo.exponent = row.dps_exponential;
-        dpsMemo.factor = factor;
-    }
-    return dpsMemo.value;
+    return dpsMemo.get(row, factor, [&] { return Calc::npcDps(row, factor); });
+}
+
+const Npc::BigInt& Npc::getBaseDps() {
+    const NpcLevelEntity& row = *npcData.levelEntity;
+    return baseDpsMemo.get(row, 1.0f, [&] { return row.getDps(); });
 }
 
 void Npc::die(bool playAnimation) {

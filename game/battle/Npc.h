@@ -53,6 +53,8 @@ public:
     // The nominal DPS of the hero's level with the hero skills in force; worked out again only when
     // the level's row or the hero skills' factor has changed.
     const BigInt& getDps();
+    // The level row's own DPS, without the hero skills.
+    const BigInt& getBaseDps();
     // Death with or without the animation; the saved idle frames are dropped either way, so the
     // idle animation starts at frame 0 after the revival.
     virtual void die(bool playAnimation);
@@ -101,14 +103,28 @@ private:
 
     std::unique_ptr<NpcStateMachine> stateMachine;
     NpcData npcData;
+    // A DPS worked out from the level row (and the hero-skill factor), kept until either changes.
     struct DpsMemo {
         const NpcLevelEntity* row = nullptr;
         float dps = 0.0f;
         int exponent = 0;
         float factor = 0.0f;
         BigInt value;
+
+        template <class Compute>
+        const BigInt& get(const NpcLevelEntity& of, float withFactor, Compute compute) {
+            if (row != &of || dps != of.dps || exponent != of.dps_exponential || factor != withFactor) {
+                value = compute();
+                row = &of;
+                dps = of.dps;
+                exponent = of.dps_exponential;
+                factor = withFactor;
+            }
+            return value;
+        }
     };
     DpsMemo dpsMemo;
+    DpsMemo baseDpsMemo;
     float attackTimer = 0.0f;
     float healTimer = 0.0f;
     int healFrameCount = 10;  // so the away-time check runs in the first frame

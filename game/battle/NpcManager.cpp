@@ -145,7 +145,7 @@ void NpcManager::getDamagableNpcs(std::vector<std::weak_ptr<CharacterBase>>& dam
 
 void NpcManager::updateLivingBaseDps() {
     livingBaseDps = 0;
-    for (const std::shared_ptr<Npc>& npc : livingNpcs) livingBaseDps += npc->getNpcData().levelEntity->getDps();
+    for (const std::shared_ptr<Npc>& npc : livingNpcs) livingBaseDps += npc->getBaseDps();
 }
 
 bool NpcManager::isLiving(const Npc* npc) const {
