@@ -102,8 +102,9 @@ void FileUtils::setWritablePath(const std::string& path) {
 }
 
 bool FileUtils::isFileExist(const std::string& path) const {
-    std::error_code ec;
-    return fs::is_regular_file(path, ec);
+    // A plain stat: asked for every found name that is used again, so no path object is built.
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool FileUtils::isDirectoryExist(const std::string& path) const {
