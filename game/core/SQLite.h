@@ -132,3 +132,19 @@ private:
     sqlite3_stmt* stmt;
     std::vector<Cell> cells;
 };
+
+// A cached statement for a query read one row at a time while this object lives (a master-data
+// row, say): prepared once per connection, so asking for a row nobody asked for before parses no
+// SQL. Its end resets the statement, which ends the read; the last row stays in the cells.
+class SQLiteQuery {
+public:
+    SQLiteQuery(SQLite& db, const std::string& sql) : stmt(db.prepareCached(sql)) {}
+    ~SQLiteQuery() { stmt.reset(); }
+    SQLiteQuery(const SQLiteQuery&) = delete;
+    SQLiteQuery& operator=(const SQLiteQuery&) = delete;
+
+    _SQLiteStmt* operator->() const { return &stmt; }
+
+private:
+    _SQLiteStmt& stmt;
+};

@@ -130,6 +130,23 @@ TEST_F(ModelBase, AMissingRowIsAskedForAndLoggedOnce) {
     }
 }
 
+TEST_F(ModelBase, RowsNeverAskedForBeforeReuseOnePreparedStatement) {
+    writeMasterData(MasterDataFixture().table("levels", "id,reset_relic\n1,10\n2,20\n3,30\n"));
+    LevelModel* model = LevelModel::getInstance();
+    for (int id = 1; id <= 3; ++id) ASSERT_NE(model->get(id), nullptr) << id;
+    EXPECT_EQ(model->get(3)->reset_relic, 30);
+
+    sqlite3* db = SQLiteManager::getInstance()->get(KvlAPI::getDataDbPath())->handle();
+    int statements = 0;
+    for (sqlite3_stmt* stmt = sqlite3_next_stmt(db, nullptr); stmt != nullptr; stmt = sqlite3_next_stmt(db, stmt)) {
+        if (std::string(sqlite3_sql(stmt)).find("FROM levels ") == std::string::npos) continue;
+        ++statements;
+        EXPECT_EQ(sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_RUN, 0), 3);
+        EXPECT_EQ(sqlite3_stmt_busy(stmt), 0) << "left reset between reads";
+    }
+    EXPECT_EQ(statements, 1);
+}
+
 TEST_F(ModelBase, ANewMasterDatabaseForgetsTheMissingRows) {
     writeMasterData(MasterDataFixture().table("levels", "id\n1\n"));
     LevelModel* model = LevelModel::getInstance();

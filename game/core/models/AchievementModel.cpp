@@ -15,7 +15,7 @@ const AchievementEntity* AchievementModel::get(int achievements_id, int level) {
     if (const auto it = cache.find(key); it != cache.end()) return &it->second;
     if (isKnownMissing(key)) return nullptr;
 
-    auto stmt = sqlite->prepare("SELECT * FROM achievements WHERE achievements_id = ? AND level = ? LIMIT 1");
+    SQLiteQuery stmt(*sqlite.get(), "SELECT * FROM achievements WHERE achievements_id = ? AND level = ? LIMIT 1");
     stmt->bind_index(stmt->nextBindIndex++, achievements_id);
     stmt->bind_index(stmt->nextBindIndex++, level);
     stmt->nextBindIndex = 1;

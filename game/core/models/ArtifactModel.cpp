@@ -15,7 +15,7 @@ const ArtifactEntity* ArtifactModel::get(int artifact_id, int level) {
     if (const auto it = cache.find(key); it != cache.end()) return &it->second;
     if (isKnownMissing(key)) return nullptr;
 
-    auto stmt = sqlite->prepare("SELECT * FROM artifacts WHERE artifact_id = ? AND level = ? LIMIT 1");
+    SQLiteQuery stmt(*sqlite.get(), "SELECT * FROM artifacts WHERE artifact_id = ? AND level = ? LIMIT 1");
     stmt->bind_index(stmt->nextBindIndex++, artifact_id);
     stmt->bind_index(stmt->nextBindIndex++, level);
     stmt->nextBindIndex = 1;

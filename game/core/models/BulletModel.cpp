@@ -7,7 +7,7 @@ const BulletEntity* BulletModel::get(int id) {
     if (const auto it = cache.find(id); it != cache.end()) return &it->second;
     if (isKnownMissing(id)) return nullptr;
 
-    auto stmt = sqlite->prepare("SELECT * FROM bullets WHERE id = ?");
+    SQLiteQuery stmt(*sqlite.get(), "SELECT * FROM bullets WHERE id = ?");
     stmt->bind_index(stmt->nextBindIndex++, id);
     stmt->nextBindIndex = 1;
     if (!stmt->exec()) {

@@ -12,7 +12,7 @@ EnemyGroupEntity EnemyGroupModel::get(int id) {
         return group;
     }
     {
-        auto stmt = sqlite->prepare("SELECT * FROM enemy_groups WHERE id = ? LIMIT 1");
+        SQLiteQuery stmt(*sqlite.get(), "SELECT * FROM enemy_groups WHERE id = ? LIMIT 1");
         stmt->bind_index(stmt->nextBindIndex++, id);
         stmt->nextBindIndex = 1;
         if (!stmt->exec()) {
@@ -25,7 +25,7 @@ EnemyGroupEntity EnemyGroupModel::get(int id) {
         group.description = stmt->column_string("description");
     }
 
-    auto stmt = sqlite->prepare("SELECT * FROM enemy_group_contents WHERE enemy_group_id = ?");
+    SQLiteQuery stmt(*sqlite.get(), "SELECT * FROM enemy_group_contents WHERE enemy_group_id = ?");
     stmt->bind_index(stmt->nextBindIndex++, id);
     stmt->nextBindIndex = 1;
     while (stmt->exec()) {

@@ -9,7 +9,7 @@ const LevelEntity* LevelModel::get(int id) {
     if (const auto it = cache.find(id); it != cache.end()) return &it->second;
     if (isKnownMissing(id)) return nullptr;
 
-    auto stmt = sqlite->prepare("SELECT * FROM levels WHERE id = ? LIMIT 1");
+    SQLiteQuery stmt(*sqlite.get(), "SELECT * FROM levels WHERE id = ? LIMIT 1");
     stmt->bind_index(stmt->nextBindIndex++, id);
     stmt->nextBindIndex = 1;
     if (!stmt->exec()) {

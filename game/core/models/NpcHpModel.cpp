@@ -8,7 +8,7 @@ const NpcHpEntity* NpcHpModel::get(int npc_id, int level) {
     if (const auto it = cache.find(key); it != cache.end()) return &it->second;
     if (isKnownMissing(key)) return nullptr;
 
-    auto stmt = sqlite->prepare("SELECT * FROM npc_hps WHERE npc_id = ? AND level = ? LIMIT 1");
+    SQLiteQuery stmt(*sqlite.get(), "SELECT * FROM npc_hps WHERE npc_id = ? AND level = ? LIMIT 1");
     stmt->bind_index(stmt->nextBindIndex++, npc_id);
     stmt->bind_index(stmt->nextBindIndex++, level);
     stmt->nextBindIndex = 1;

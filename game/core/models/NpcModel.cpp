@@ -7,7 +7,7 @@ const NpcEntity* NpcModel::get(int id) {
     if (const auto it = cache.find(id); it != cache.end()) return &it->second;
     if (isKnownMissing(id)) return nullptr;
 
-    auto stmt = sqlite->prepare("SELECT * FROM Npcs WHERE id = ? LIMIT 1");
+    SQLiteQuery stmt(*sqlite.get(), "SELECT * FROM Npcs WHERE id = ? LIMIT 1");
     stmt->bind_index(stmt->nextBindIndex++, id);
     stmt->nextBindIndex = 1;
     if (!stmt->exec()) {
@@ -41,7 +41,7 @@ std::vector<int> NpcModel::getAllNpcIds() {
 int NpcModel::getNextNpcId(int id) {
     if (const auto it = nextIdCache.find(id); it != nextIdCache.end()) return it->second;
 
-    auto stmt = sqlite->prepare("SELECT id FROM Npcs WHERE id > ? ORDER BY id LIMIT 1");
+    SQLiteQuery stmt(*sqlite.get(), "SELECT id FROM Npcs WHERE id > ? ORDER BY id LIMIT 1");
     stmt->bind_index(stmt->nextBindIndex++, id);
     stmt->nextBindIndex = 1;
     stmt->exec();

@@ -6,7 +6,7 @@ const std::vector<NpcSkillEntity>& NpcSkillModel::skillsOf(int npc_id) {
     if (const auto it = cache.find(npc_id); it != cache.end()) return it->second;
 
     std::vector<NpcSkillEntity> skills;
-    auto stmt = sqlite->prepare("SELECT * FROM npc_skills WHERE npc_id = ?");
+    SQLiteQuery stmt(*sqlite.get(), "SELECT * FROM npc_skills WHERE npc_id = ?");
     stmt->bind_index(stmt->nextBindIndex++, npc_id);
     stmt->nextBindIndex = 1;
     while (stmt->exec()) {

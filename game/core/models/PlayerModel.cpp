@@ -7,7 +7,7 @@ const PlayerEntity* PlayerModel::get(int level) {
     if (const auto it = cache.find(level); it != cache.end()) return &it->second;
     if (isKnownMissing(level)) return nullptr;
 
-    auto stmt = sqlite->prepare("SELECT * FROM players WHERE level = ? LIMIT 1");
+    SQLiteQuery stmt(*sqlite.get(), "SELECT * FROM players WHERE level = ? LIMIT 1");
     stmt->bind_index(stmt->nextBindIndex++, level);
     stmt->nextBindIndex = 1;
     if (!stmt->exec()) {

@@ -16,7 +16,7 @@ const PlayerSkillEntity* PlayerSkillModel::get(int skill_id, int level) {
     if (const auto it = cache.find(key); it != cache.end()) return &it->second;
     if (isKnownMissing(key)) return nullptr;
 
-    auto stmt = sqlite->prepare("SELECT * FROM player_skills WHERE skill_id = ? AND level = ? LIMIT 1");
+    SQLiteQuery stmt(*sqlite.get(), "SELECT * FROM player_skills WHERE skill_id = ? AND level = ? LIMIT 1");
     stmt->bind_index(stmt->nextBindIndex++, skill_id);
     stmt->bind_index(stmt->nextBindIndex++, level);
     stmt->nextBindIndex = 1;
