@@ -44,6 +44,8 @@ void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* list
     listener->order_ = nextOrder_++;
     listener->paused_ = !node->isRunning();
     listeners_.push_back(listener);
+    ++node->listenerCount_;
+    node->addSubtreeListeners(1);
 }
 
 void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener, int priority) {
@@ -66,9 +68,14 @@ void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener,
 }
 
 void EventDispatcher::removeEventListener(EventListener* listener) {
+    if (!listener || !listener->registered_) return;
     auto it = std::find(listeners_.begin(), listeners_.end(), listener);
     if (it == listeners_.end()) return;
     listeners_.erase(it);
+    if (Node* node = listener->node_) {
+        --node->listenerCount_;
+        node->takeSubtreeListeners(1);
+    }
     listener->registered_ = false;
     listener->node_ = nullptr;
     if (listener->getType() == EventListener::Type::TouchOneByOne)
@@ -77,11 +84,13 @@ void EventDispatcher::removeEventListener(EventListener* listener) {
 }
 
 void EventDispatcher::removeEventListenersForTarget(Node* node, bool recursive) {
-    if (!node) return;
-    std::vector<EventListener*> doomed;
-    for (EventListener* l : listeners_)
-        if (l->node_ == node) doomed.push_back(l);
-    for (EventListener* l : doomed) removeEventListener(l);
+    if (!node || node->subtreeListenerCount_ == 0) return;
+    if (node->listenerCount_ > 0) {
+        std::vector<EventListener*> doomed;
+        for (EventListener* l : listeners_)
+            if (l->node_ == node) doomed.push_back(l);
+        for (EventListener* l : doomed) removeEventListener(l);
+    }
     if (recursive)
         for (Node* child : node->getChildren()) removeEventListenersForTarget(child, true);
 }
@@ -90,22 +99,28 @@ void EventDispatcher::removeAllEventListeners() {
     while (!listeners_.empty()) removeEventListener(listeners_.back());
 }
 
+// A null node stands for the fixed-priority listeners (they have no node).
 void EventDispatcher::pauseEventListenersForTarget(Node* node, bool recursive) {
-    for (EventListener* l : listeners_)
-        if (l->node_ == node) l->paused_ = true;
+    if (node && node->subtreeListenerCount_ == 0) return;
+    if (!node || node->listenerCount_ > 0)
+        for (EventListener* l : listeners_)
+            if (l->node_ == node) l->paused_ = true;
     if (recursive && node)
         for (Node* child : node->getChildren()) pauseEventListenersForTarget(child, true);
 }
 
 void EventDispatcher::resumeEventListenersForTarget(Node* node, bool recursive) {
-    for (EventListener* l : listeners_)
-        if (l->node_ == node) l->paused_ = false;
+    if (node && node->subtreeListenerCount_ == 0) return;
+    if (!node || node->listenerCount_ > 0)
+        for (EventListener* l : listeners_)
+            if (l->node_ == node) l->paused_ = false;
     if (recursive && node)
         for (Node* child : node->getChildren()) resumeEventListenersForTarget(child, true);
 }
 
 std::vector<EventListener*> EventDispatcher::getListenersForTarget(const Node* node) const {
     std::vector<EventListener*> result;
+    if (node && node->listenerCount_ == 0) return result;
     for (EventListener* l : listeners_)
         if (l->node_ == node) result.push_back(l);
     return result;

@@ -20,6 +20,9 @@
 // or destroyed. Registering, removing and toggling listeners from inside a callback is safe; a
 // listener registered during a dispatch gets the next event. The listener and its node stay alive
 // until the callback returns.
+//
+// Nodes count their listeners, so removing, pausing and resuming the listeners of a node (a
+// subtree) without any costs the same however many listeners there are.
 namespace engine {
 
 class EventListener;

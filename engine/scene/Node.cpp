@@ -91,6 +91,15 @@ void Node::insertChild(Node* child, int localZOrder) {
     child->orderOfArrival_ = nextOrderOfArrival();
     // Children stay sorted; the newcomer goes after every child with the same or a lower z.
     children_.insert(std::upper_bound(children_.begin(), children_.end(), child, drawsBefore), child);
+    if (child->subtreeListenerCount_ > 0) addSubtreeListeners(child->subtreeListenerCount_);
+}
+
+void Node::addSubtreeListeners(std::size_t count) {
+    for (Node* node = this; node; node = node->parent_) node->subtreeListenerCount_ += count;
+}
+
+void Node::takeSubtreeListeners(std::size_t count) {
+    for (Node* node = this; node; node = node->parent_) node->subtreeListenerCount_ -= count;
 }
 
 void Node::reorderChild(Node* child) {
@@ -129,6 +138,7 @@ void Node::detachChild(Node* child, bool cleanup) {
     auto it = std::find(children_.begin(), children_.end(), child);
     if (it != children_.end()) {
         children_.erase(it);
+        if (child->subtreeListenerCount_ > 0) takeSubtreeListeners(child->subtreeListenerCount_);
         child->parent_ = nullptr;
         child->release();  // the parent's reference
     }

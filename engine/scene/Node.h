@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -195,6 +196,13 @@ private:
     // node's place in it.
     std::uint64_t dispatchWalk_ = 0;
     std::size_t dispatchOrder_ = 0;
+    // Kept by the event dispatcher: the scene-graph listeners registered on this node, and those on
+    // this node and everything under it. A node (a subtree) without any is skipped at once.
+    std::size_t listenerCount_ = 0;
+    std::size_t subtreeListenerCount_ = 0;
+    // Adds to (takes from) the subtree counts of this node and of its ancestors.
+    void addSubtreeListeners(std::size_t count);
+    void takeSubtreeListeners(std::size_t count);
 
     void insertChild(Node* child, int localZOrder);
     // Children are kept in draw order: by local z, then by order of arrival.
