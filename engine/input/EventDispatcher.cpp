@@ -13,20 +13,25 @@
 namespace engine {
 namespace {
 
-// Draw order of every node under `node`: children with z < 0 first, then the node, then the rest.
 bool isLive(const EventListener* l) { return l->isRegistered() && l->isEnabled() && !l->isPaused(); }
+
+// The draw-order numberings of the scene so far, by every dispatcher: a walk's number is its own.
+std::uint64_t walks = 0;
 
 }  // namespace
 
-// Numbers the tree in draw order, on the nodes themselves: a node numbered by this walk is in the
-// running scene.
+// Numbers the tree in draw order, on the nodes themselves (children with z < 0 first, then the
+// node, then the rest): a node numbered by this walk is in the running scene. Subtrees without
+// listeners are skipped; the nodes that are numbered keep the order they have in the whole tree.
 void EventDispatcher::numberDrawOrder(Node* node, std::uint64_t walk, std::size_t& next) {
     const auto& children = node->getChildren();
     std::size_t i = 0;
-    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) numberDrawOrder(children[i], walk, next);
+    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i)
+        if (children[i]->subtreeListenerCount_ > 0) numberDrawOrder(children[i], walk, next);
     node->dispatchWalk_ = walk;
     node->dispatchOrder_ = next++;
-    for (; i < children.size(); ++i) numberDrawOrder(children[i], walk, next);
+    for (; i < children.size(); ++i)
+        if (children[i]->subtreeListenerCount_ > 0) numberDrawOrder(children[i], walk, next);
 }
 
 EventDispatcher::~EventDispatcher() { removeAllEventListeners(); }
@@ -44,6 +49,9 @@ void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* list
     listener->order_ = nextOrder_++;
     listener->paused_ = !node->isRunning();
     listeners_.push_back(listener);
+    ++node->listenerCount_;
+    node->addSubtreeListeners(1);
+    ++Node::listenerOrderGeneration_;
 }
 
 void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener, int priority) {
@@ -63,12 +71,19 @@ void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener,
     listener->order_ = nextOrder_++;
     listener->paused_ = false;
     listeners_.push_back(listener);
+    ++Node::listenerOrderGeneration_;
 }
 
 void EventDispatcher::removeEventListener(EventListener* listener) {
+    if (!listener || !listener->registered_) return;
     auto it = std::find(listeners_.begin(), listeners_.end(), listener);
     if (it == listeners_.end()) return;
     listeners_.erase(it);
+    if (Node* node = listener->node_) {
+        --node->listenerCount_;
+        node->takeSubtreeListeners(1);
+    }
+    ++Node::listenerOrderGeneration_;
     listener->registered_ = false;
     listener->node_ = nullptr;
     if (listener->getType() == EventListener::Type::TouchOneByOne)
@@ -77,11 +92,13 @@ void EventDispatcher::removeEventListener(EventListener* listener) {
 }
 
 void EventDispatcher::removeEventListenersForTarget(Node* node, bool recursive) {
-    if (!node) return;
-    std::vector<EventListener*> doomed;
-    for (EventListener* l : listeners_)
-        if (l->node_ == node) doomed.push_back(l);
-    for (EventListener* l : doomed) removeEventListener(l);
+    if (!node || node->subtreeListenerCount_ == 0) return;
+    if (node->listenerCount_ > 0) {
+        std::vector<EventListener*> doomed;
+        for (EventListener* l : listeners_)
+            if (l->node_ == node) doomed.push_back(l);
+        for (EventListener* l : doomed) removeEventListener(l);
+    }
     if (recursive)
         for (Node* child : node->getChildren()) removeEventListenersForTarget(child, true);
 }
@@ -90,34 +107,59 @@ void EventDispatcher::removeAllEventListeners() {
     while (!listeners_.empty()) removeEventListener(listeners_.back());
 }
 
+// A null node stands for the fixed-priority listeners (they have no node).
 void EventDispatcher::pauseEventListenersForTarget(Node* node, bool recursive) {
-    for (EventListener* l : listeners_)
-        if (l->node_ == node) l->paused_ = true;
+    if (node && node->subtreeListenerCount_ == 0) return;
+    if (!node || node->listenerCount_ > 0)
+        for (EventListener* l : listeners_)
+            if (l->node_ == node) l->paused_ = true;
     if (recursive && node)
         for (Node* child : node->getChildren()) pauseEventListenersForTarget(child, true);
 }
 
 void EventDispatcher::resumeEventListenersForTarget(Node* node, bool recursive) {
-    for (EventListener* l : listeners_)
-        if (l->node_ == node) l->paused_ = false;
+    if (node && node->subtreeListenerCount_ == 0) return;
+    if (!node || node->listenerCount_ > 0)
+        for (EventListener* l : listeners_)
+            if (l->node_ == node) l->paused_ = false;
     if (recursive && node)
         for (Node* child : node->getChildren()) resumeEventListenersForTarget(child, true);
 }
 
 std::vector<EventListener*> EventDispatcher::getListenersForTarget(const Node* node) const {
     std::vector<EventListener*> result;
+    if (node && node->listenerCount_ == 0) return result;
     for (EventListener* l : listeners_)
         if (l->node_ == node) result.push_back(l);
     return result;
 }
 
-std::vector<EventListener*> EventDispatcher::sortedListeners() const {
-    const std::uint64_t walk = ++walks_;
-    if (Scene* scene = Loop::get()->getRunningScene()) {
+// The order follows from the listeners (kind, priority, registration), from which of their nodes
+// are in the running scene, from those nodes' global z and from their places in the draw order.
+// Each change to these bumps Node::listenerOrderGeneration_ or runs another scene. Changes inside a
+// subtree without listeners move none of them: a child put in or taken out leaves its siblings in
+// their order, and the subtree holds no listener's node or ancestor.
+std::shared_ptr<const EventDispatcher::Order> EventDispatcher::sortedListeners() {
+    Scene* scene = Loop::get()->getRunningScene();
+    if (sorted_ && sortedGeneration_ == Node::listenerOrderGeneration_ && sortedScene_ == scene) return sorted_;
+    sortedGeneration_ = Node::listenerOrderGeneration_;
+    sortedScene_ = scene;
+    // A dispatch still walking the last order keeps it; otherwise its vector is reused.
+    if (!sorted_ || sorted_.use_count() > 1)
+        sorted_ = std::make_shared<Order>();
+    else
+        sorted_->clear();
+
+    const std::uint64_t walk = ++walks;
+    if (scene && scene->subtreeListenerCount_ > 0) {
         std::size_t next = 0;
         numberDrawOrder(scene, walk, next);
     }
-    std::vector<EventListener*> below, graph, above;
+    Order& below = *sorted_;
+    Order& graph = graph_;
+    Order& above = above_;
+    graph.clear();
+    above.clear();
     for (EventListener* l : listeners_) {
         if (l->node_) {
             // A listener whose node is not in the running scene's tree cannot be reached.
@@ -141,7 +183,9 @@ std::vector<EventListener*> EventDispatcher::sortedListeners() const {
     });
     below.insert(below.end(), graph.begin(), graph.end());
     below.insert(below.end(), above.begin(), above.end());
-    return below;
+    graph.clear();
+    above.clear();
+    return sorted_;
 }
 
 void EventDispatcher::forgetTouches(const std::vector<Touch*>& touches) {
@@ -154,10 +198,13 @@ void EventDispatcher::forgetTouches(const std::vector<Touch*>& touches) {
 
 void EventDispatcher::dispatchTouches(TouchPhase phase, const std::vector<Touch*>& touches) {
     if (touches.empty()) return;
-    std::vector<EventListener*> ordered = sortedListeners();
+    const std::shared_ptr<const Order> held = sortedListeners();
+    const Order& ordered = *held;
     for (EventListener* l : ordered) l->retain();
 
-    std::vector<Touch*> remaining = touches;
+    // The touches no one swallowed: `touches` itself until one is swallowed.
+    std::vector<Touch*> remaining;
+    bool swallowedAny = false;
     for (Touch* touch : touches) {
         for (EventListener* base : ordered) {
             if (base->getType() != EventListener::Type::TouchOneByOne || !isLive(base)) continue;
@@ -187,13 +234,18 @@ void EventDispatcher::dispatchTouches(TouchPhase phase, const std::vector<Touch*
             }
             if (node) node->release();
             if (delivered && l->swallow_) {
+                if (!swallowedAny) {
+                    swallowedAny = true;
+                    if (touches.size() > 1) remaining = touches;  // a single touch leaves nothing
+                }
                 remaining.erase(std::remove(remaining.begin(), remaining.end(), touch), remaining.end());
                 break;
             }
         }
     }
 
-    if (!remaining.empty()) {
+    const std::vector<Touch*>& unswallowed = swallowedAny ? remaining : touches;
+    if (!unswallowed.empty()) {
         for (EventListener* base : ordered) {
             if (base->getType() != EventListener::Type::TouchAllAtOnce || !isLive(base)) continue;
             auto* l = static_cast<EventListenerTouchAllAtOnce*>(base);
@@ -217,7 +269,7 @@ void EventDispatcher::dispatchTouches(TouchPhase phase, const std::vector<Touch*
             Node* node = l->node_;
             if (node) node->retain();
             Event event(Event::Type::Touch, node);
-            call(remaining, &event);
+            call(unswallowed, &event);
             if (node) node->release();
         }
     }
@@ -227,7 +279,8 @@ void EventDispatcher::dispatchTouches(TouchPhase phase, const std::vector<Touch*
 }
 
 void EventDispatcher::dispatchKey(KeyCode code, bool pressed) {
-    std::vector<EventListener*> ordered = sortedListeners();
+    const std::shared_ptr<const Order> held = sortedListeners();
+    const Order& ordered = *held;
     for (EventListener* l : ordered) l->retain();
     for (EventListener* base : ordered) {
         if (base->getType() != EventListener::Type::Keyboard || !isLive(base)) continue;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-
+#include <memory>
 #include <vector>
 
 #include "engine/input/KeyCode.h"
@@ -20,10 +20,17 @@
 // or destroyed. Registering, removing and toggling listeners from inside a callback is safe; a
 // listener registered during a dispatch gets the next event. The listener and its node stay alive
 // until the callback returns.
+//
+// The order is kept between dispatches and made again only after something it depends on changed:
+// a listener registered or removed, a subtree holding listeners added, removed or reordered, a
+// listener's node given another global z, another running scene. Nodes count their listeners: a
+// node or subtree without any costs nothing to remove, pause or resume, and what changes inside
+// such a subtree leaves the order as it is.
 namespace engine {
 
 class EventListener;
 class Node;
+class Scene;
 class Touch;
 
 enum class TouchPhase { Began, Moved, Ended, Cancelled };
@@ -60,13 +67,20 @@ public:
     void dispatchKey(KeyCode code, bool pressed);
 
 private:
-    std::vector<EventListener*> sortedListeners() const;
+    using Order = std::vector<EventListener*>;
+    // Every listener in dispatch order. A dispatch holds on to the order it started with: one made
+    // again meanwhile goes into a new vector.
+    std::shared_ptr<const Order> sortedListeners();
     void forgetTouches(const std::vector<Touch*>& touches);
+    static void numberDrawOrder(Node* node, std::uint64_t walk, std::size_t& next);
 
     std::vector<EventListener*> listeners_;  // each holds one reference
     unsigned long long nextOrder_ = 1;
-    mutable std::uint64_t walks_ = 0;  // the draw-order numberings of the scene so far
-    static void numberDrawOrder(Node* node, std::uint64_t walk, std::size_t& next);
+
+    std::shared_ptr<Order> sorted_;
+    std::uint64_t sortedGeneration_ = 0;         // Node::listenerOrderGeneration_ when sorted_ was made
+    const Scene* sortedScene_ = nullptr;         // the running scene it was made for
+    std::vector<EventListener*> graph_, above_;  // scratch of the sort
 };
 
 }  // namespace engine

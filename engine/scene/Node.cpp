@@ -31,6 +31,8 @@ Node::Node() = default;
 Node::~Node() {
     // Whatever removed us, nothing in the engine may still point here.
     for (Node* child : children_) {
+        // A subtree with listeners leaves its tree.
+        if (child->subtreeListenerCount_ > 0) ++listenerOrderGeneration_;
         child->parent_ = nullptr;
         child->release();
     }
@@ -91,6 +93,18 @@ void Node::insertChild(Node* child, int localZOrder) {
     child->orderOfArrival_ = nextOrderOfArrival();
     // Children stay sorted; the newcomer goes after every child with the same or a lower z.
     children_.insert(std::upper_bound(children_.begin(), children_.end(), child, drawsBefore), child);
+    if (child->subtreeListenerCount_ > 0) {
+        addSubtreeListeners(child->subtreeListenerCount_);
+        ++listenerOrderGeneration_;
+    }
+}
+
+void Node::addSubtreeListeners(std::size_t count) {
+    for (Node* node = this; node; node = node->parent_) node->subtreeListenerCount_ += count;
+}
+
+void Node::takeSubtreeListeners(std::size_t count) {
+    for (Node* node = this; node; node = node->parent_) node->subtreeListenerCount_ -= count;
 }
 
 void Node::reorderChild(Node* child) {
@@ -129,6 +143,10 @@ void Node::detachChild(Node* child, bool cleanup) {
     auto it = std::find(children_.begin(), children_.end(), child);
     if (it != children_.end()) {
         children_.erase(it);
+        if (child->subtreeListenerCount_ > 0) {
+            takeSubtreeListeners(child->subtreeListenerCount_);
+            ++listenerOrderGeneration_;
+        }
         child->parent_ = nullptr;
         child->release();  // the parent's reference
     }
@@ -162,10 +180,17 @@ void Node::removeFromParentAndCleanup(bool cleanup) {
 void Node::setLocalZOrder(int z) {
     if (z == localZOrder_) return;
     localZOrder_ = z;
+    if (subtreeListenerCount_ > 0) ++listenerOrderGeneration_;
     if (parent_) {
         orderOfArrival_ = nextOrderOfArrival();
         parent_->reorderChild(this);
     }
+}
+
+void Node::setGlobalZOrder(float z) {
+    // Only the global z of a listener's own node takes part in the dispatch order.
+    if (listenerCount_ > 0 && z != globalZOrder_) ++listenerOrderGeneration_;
+    globalZOrder_ = z;
 }
 
 // --- geometry -----------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -68,7 +69,7 @@ public:
 
     virtual void setLocalZOrder(int z);
     int getLocalZOrder() const { return localZOrder_; }
-    virtual void setGlobalZOrder(float z) { globalZOrder_ = z; }
+    virtual void setGlobalZOrder(float z);
     float getGlobalZOrder() const { return globalZOrder_; }
     std::uint64_t getOrderOfArrival() const { return orderOfArrival_; }
 
@@ -191,10 +192,22 @@ protected:
 
 private:
     friend class EventDispatcher;
-    // The event dispatcher's last numbering of the running scene in draw order: its walk and the
-    // node's place in it.
+    // The event dispatcher's last numbering, in draw order, of the running scene's nodes that hold
+    // listeners in their subtree: its walk and the node's place in it.
     std::uint64_t dispatchWalk_ = 0;
     std::size_t dispatchOrder_ = 0;
+    // Kept by the event dispatcher: the scene-graph listeners registered on this node, and those on
+    // this node and everything under it. A subtree without listeners cannot move one in the
+    // dispatch order, so changes there leave the dispatcher's order alone.
+    std::size_t listenerCount_ = 0;
+    std::size_t subtreeListenerCount_ = 0;
+    // Bumped by every change that can move a listener's node in the dispatch order: a subtree that
+    // holds listeners added, removed, reordered or orphaned, a listener's node given another global
+    // z, a listener registered or removed. The dispatcher keeps its order while this stays put.
+    static inline std::uint64_t listenerOrderGeneration_ = 0;
+    // Adds to (takes from) the subtree counts of this node and of its ancestors.
+    void addSubtreeListeners(std::size_t count);
+    void takeSubtreeListeners(std::size_t count);
 
     void insertChild(Node* child, int localZOrder);
     // Children are kept in draw order: by local z, then by order of arrival.
