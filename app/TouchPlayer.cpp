@@ -355,8 +355,16 @@ NodeKind kindOf(engine::Node* node) {
     // Keyed by the class's type_info itself: one per class in this program (a second one for a class
     // would only be looked into once more).
     static std::unordered_map<const std::type_info*, NodeKind> known;
+    // Nodes of one class come in runs (the sprites of a list, of a number): the last answer first.
+    static const std::type_info* lastType = nullptr;
+    static NodeKind lastKind = NodeKind::OTHER;
     const std::type_info* type = &typeid(*node);
-    if (const auto found = known.find(type); found != known.end()) return found->second;
+    if (type == lastType) return lastKind;
+    if (const auto found = known.find(type); found != known.end()) {
+        lastType = type;
+        lastKind = found->second;
+        return lastKind;
+    }
     NodeKind kind = NodeKind::OTHER;
     if (dynamic_cast<TransitionPopup*>(node) != nullptr)
         kind = NodeKind::TRANSITION;
@@ -373,6 +381,8 @@ NodeKind kindOf(engine::Node* node) {
     else if (dynamic_cast<FullScreenLayer*>(node) != nullptr)
         kind = NodeKind::FULL_SCREEN;
     known.emplace(type, kind);
+    lastType = type;
+    lastKind = kind;
     return kind;
 }
 
