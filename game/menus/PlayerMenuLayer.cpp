@@ -259,11 +259,6 @@ void PlayerMenuLayer::sumLevelSkip(const std::shared_ptr<Player>& player, BigInt
     const PlayerEntity* current = model->get(level);
     if (current == nullptr) return;
 
-    // One instant: the factors and the heroes' DPS are the same for every row priced here.
-    const Calc::TapFactors factors = Player::tapFactors();
-    Calc::NpcDpsOnce heroesDps;
-    const BigInt atkNow = Calc::playerAtk(*current, factors, false, &heroesDps);
-
     // The prices of the next 1, 10 and 100 levels change only with the level: summed once per level.
     if (summedLevel != level) {
         summedLevel = level;
@@ -281,6 +276,13 @@ void PlayerMenuLayer::sumLevelSkip(const std::shared_ptr<Player>& player, BigInt
         }
     }
     levelPrices = summedPrices;
+    // At the last level there is no gain to price.
+    if (summedRows[0] == nullptr) return;
+
+    // One instant: the factors and the heroes' DPS are the same for every row priced here.
+    const Calc::TapFactors factors = Player::tapFactors();
+    Calc::NpcDpsOnce heroesDps;
+    const BigInt atkNow = Calc::playerAtk(*current, factors, false, &heroesDps);
     std::array<BigInt*, 3> gains = {&gain1, &gain10, &gain100};
     for (std::size_t index = 0; index < summedRows.size(); ++index) {
         if (summedRows[index] != nullptr)
