@@ -10,6 +10,7 @@
 namespace engine {
 
 SpriteFrameCache* SpriteFrameCache::instance_ = nullptr;
+std::uint64_t SpriteFrameCache::revision_ = 0;
 
 SpriteFrameCache* SpriteFrameCache::getInstance() {
     if (instance_ == nullptr) instance_ = new SpriteFrameCache;  // lives until the process ends
@@ -21,6 +22,7 @@ void SpriteFrameCache::destroyInstance() {
     instance_->removeSpriteFrames();
     delete instance_;
     instance_ = nullptr;
+    ++revision_;
 }
 
 std::string SpriteFrameCache::keyOf(const std::string& plist) {
@@ -76,6 +78,7 @@ void SpriteFrameCache::setFrame(const std::string& name, SpriteFrame* frame, con
     frame->retain();
     dropName(name);
     frames_[name] = Entry{frame, sheetKey};
+    ++revision_;
 }
 
 void SpriteFrameCache::dropName(const std::string& name) {
@@ -83,6 +86,7 @@ void SpriteFrameCache::dropName(const std::string& name) {
     if (it == frames_.end()) return;
     SpriteFrame* frame = it->second.frame;
     frames_.erase(it);
+    ++revision_;
     frame->release();
 }
 
@@ -98,7 +102,7 @@ void SpriteFrameCache::removeSpriteFrames() {
     sheets_.clear();
 }
 
-SpriteFrame* SpriteFrameCache::getSpriteFrameByName(const std::string& name) const {
+SpriteFrame* SpriteFrameCache::getSpriteFrameByName(std::string_view name) const {
     auto it = frames_.find(name);
     return it == frames_.end() ? nullptr : it->second.frame;
 }

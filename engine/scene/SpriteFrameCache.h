@@ -1,7 +1,11 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // The sprite-frame cache: the frames of the sprite sheets the game has loaded, by frame name.
@@ -12,6 +16,10 @@
 // nothing; a name listed by two sheets belongs to the one loaded last. Removing a sheet drops the
 // names that still belong to it; sprites and animations keep the frames they hold (frames are
 // reference counted), so what is on screen does not change.
+//
+// getRevision() changes whenever a name is listed, replaced or dropped. A caller that keeps frames
+// it looked up may use them without a reference of its own while the revision is the one it looked
+// them up in: until then the cache holds each of them.
 namespace engine {
 
 class SpriteFrame;
@@ -36,14 +44,19 @@ public:
     void removeSpriteFrames();
 
     // The frame listed under the name (or alias); nullptr when there is none.
-    SpriteFrame* getSpriteFrameByName(const std::string& name) const;
+    SpriteFrame* getSpriteFrameByName(std::string_view name) const;
     std::size_t getSpriteFrameCount() const { return frames_.size(); }
     // The names of the loaded sheets' files as given to addSpriteFramesWithFile.
     std::vector<std::string> getLoadedSheets() const;
 
+    // The count of changes to the listed names, of this instance and of every one before it: never
+    // the same after a change, nor after destroyInstance.
+    static std::uint64_t getRevision() { return revision_; }
+
 private:
     SpriteFrameCache() = default;
     static SpriteFrameCache* instance_;
+    static std::uint64_t revision_;
     struct Sheet {
         std::string plist;               // as given
         std::vector<std::string> names;  // frame names and aliases it listed
@@ -56,7 +69,12 @@ private:
         SpriteFrame* frame;
         std::string sheetKey;  // "" for frames added by hand
     };
-    std::map<std::string, Entry> frames_;
+    // Names looked up by a string_view as well, without making a string of it.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+    std::unordered_map<std::string, Entry, NameHash, std::equal_to<>> frames_;
     std::map<std::string, Sheet> sheets_;  // by the sheet's resolved path
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <regex>
 #include <typeinfo>
@@ -60,14 +61,87 @@ void Util::resetStatics() {
     deviceLanguageCode = 0;
 }
 
-std::string Util::cppIntToSymbol(const cpp_int& n) {
-    std::string digits = n.str();
-    if (n < 1000) return digits;
+namespace {
 
-    const std::size_t length = digits.size();
+// 10^k for the number texts, made once per thread as larger values come.
+const cpp_int& tenToThe(std::size_t k) {
+    thread_local std::vector<cpp_int> powers{cpp_int(1)};
+    while (powers.size() <= k) powers.push_back(powers.back() * 10);
+    return powers[k];
+}
+
+// The count of decimal digits of a value of at least 1.
+std::size_t decimalDigits(const cpp_int& n) {
+    // With 2^b <= n < 2^(b + 1) the count is floor(b log10(2)) + 1 or one more; the estimate is
+    // checked against the powers of ten both ways, so a rounding of the product costs nothing.
+    const auto bit = boost::multiprecision::msb(n);
+    auto digits = static_cast<std::size_t>(static_cast<double>(bit) * 0.30102999566398120) + 1;
+    while (digits > 1 && n < tenToThe(digits - 1)) --digits;
+    while (n >= tenToThe(digits)) ++digits;
+    return digits;
+}
+
+std::size_t decimalDigits(std::uint64_t n) {
+    std::size_t digits = 1;
+    while (n >= 10) {
+        n /= 10;
+        ++digits;
+    }
+    return digits;
+}
+
+constexpr std::uint64_t kMaxU64 = std::numeric_limits<std::uint64_t>::max();
+
+// 10^0 to 10^19, all a 64-bit value can be cut by.
+constexpr std::array<std::uint64_t, 20> kTenToThe = [] {
+    std::array<std::uint64_t, 20> powers{};
+    std::uint64_t power = 1;
+    for (std::uint64_t& p : powers) {
+        p = power;
+        power *= 10;
+    }
+    return powers;
+}();
+
+}  // namespace
+
+std::string Util::cppIntToSymbol(const cpp_int& n) {
+    if (n < 1000) return n.sign() >= 0 ? std::to_string(static_cast<unsigned>(n)) : n.str();
+
+    // The same amounts come again and again within a frame (the gold on every gold label, the tap
+    // damage on the head-up display and in the player menu): the last few texts are kept.
+    struct Recent {
+        cpp_int value;
+        std::string text;
+    };
+    thread_local std::array<Recent, 4> recent{};
+    thread_local std::size_t oldest = 0;
+    for (const Recent& entry : recent)
+        if (!entry.text.empty() && entry.value == n) return entry.text;
+
+    // Only the leading digits show: the digits below them are cut by one division by a power of ten
+    // instead of writing out every digit.
+    const bool small = n <= kMaxU64;
+    const std::uint64_t value = small ? static_cast<std::uint64_t>(n) : 0;
+    const std::size_t length = small ? decimalDigits(value) : decimalDigits(n);
     const std::size_t unit = std::min((length - 1) / 3 - 1, SUFFIX_COUNT - 1);
-    const std::size_t leading = length - 3 * (unit + 1);
-    return digits.substr(0, leading) + "." + digits.substr(leading, 2) + suffix[unit];
+    const std::size_t cut = 3 * unit + 1;  // leaves the leading digits and the two after the point
+    std::string kept;
+    if (small) {
+        kept = std::to_string(value / kTenToThe[cut]);
+    } else {
+        const cpp_int shown = n / tenToThe(cut);
+        kept = shown <= kMaxU64 ? std::to_string(static_cast<std::uint64_t>(shown)) : shown.str();
+    }
+    const std::size_t leading = kept.size() - 2;
+    std::string text;
+    text.reserve(kept.size() + 1 + suffix[unit].size());
+    text.append(kept, 0, leading).append(1, '.').append(kept, leading, 2).append(suffix[unit]);
+    Recent& replaced = recent[oldest];
+    replaced.value = n;
+    replaced.text = text;
+    oldest = (oldest + 1) % recent.size();
+    return text;
 }
 
 cpp_int Util::calcExponential(float mantissa, std::int32_t exponent) {

@@ -191,6 +191,7 @@ void NpcMenuLayer::buildHeroRow(engine::Node* row, const std::shared_ptr<Npc>& h
     setNpcInfo(row, id);
     listContainer->addChild(row);
     rows[id] = row;
+    if (supported(id)) findRowWidgets(row, id);
 
     registerReviveUiUpdater(row, hero);
     updateWithAliveness(row, hero);
@@ -310,14 +311,15 @@ void NpcMenuLayer::onUpdateStatus(const std::shared_ptr<Npc>& hero) {
     const BigInt maxHp = hero->getMaxHp();
     const BigInt hp = hero->getHp();
     engine::Node* row = getRow(hero->getId());
-    if (row == nullptr) return;
+    if (row == nullptr || !supported(hero->getId())) return;
+    const RowWidgets& found = rowWidgets(row, hero->getId());
 
     // An armour level whose maximum is 0 shows an empty bar instead of dividing by it.
     const float percent = maxHp > 0 ? static_cast<float>(static_cast<int>(BigInt(hp * 100 / maxHp))) : 0.0f;
-    if (auto* bar = child<engine::ui::LoadingBar>(row, "hp_bar")) bar->setPercent(percent);
+    if (engine::ui::LoadingBar* bar = found.hpBar) bar->setPercent(percent);
     if (hero->getPrevHp() > hp) {
-        auto* damage = child<engine::ui::LoadingBar>(row, "hp_bar_damage");
-        engine::Node* damageBg = child(row, "hp_bar_bg_damage");
+        engine::ui::LoadingBar* damage = found.hpDamageBar;
+        engine::Node* damageBg = found.hpDamageBg;
         if (damage != nullptr) damage->setPercent(percent);
         auto show = [damage, damageBg](bool visible) {
             return engine::CallFunc::create([damage, damageBg, visible]() {
@@ -334,7 +336,7 @@ void NpcMenuLayer::onUpdateStatus(const std::shared_ptr<Npc>& hero) {
             engine::DelayTime::create(0.1f), show(true), engine::DelayTime::create(0.1f), show(false),
             engine::DelayTime::create(0.1f), show(true), engine::DelayTime::create(0.1f), show(false)));
     }
-    setNumber(child(row, "ui_hero_armor_base_node"), "hpNumber", Util::cppIntToSymbol(hp));
+    if (NumberingUI* label = found.hpNumber) label->setNumber(Util::cppIntToSymbol(hp));
 }
 
 void NpcMenuLayer::updateWithAliveness(engine::Node* row, const std::shared_ptr<Npc>& hero) {

@@ -17,9 +17,11 @@ class CommonTwinButtonDialog;
 class Npc;
 class NpcManager;
 class NpcSkillModel;
+class NumberingUI;
 namespace engine::ui {
 class Button;
-}
+class LoadingBar;
+}  // namespace engine::ui
 
 // The two purchase groups of a hero row: hero levels (attack, shown as DPS) and armour levels
 // (maximum HP).
@@ -154,6 +156,20 @@ protected:
 private:
     using PriceTable = std::array<BigInt, MAX_NPC_ID>;
 
+    // The widgets of a hero row that the handlers of every frame (gold, status) draw into, found
+    // by name once the row is built; a row they were not found in has them found again.
+    struct RowWidgets {
+        engine::Node* row = nullptr;
+        std::array<engine::ui::Button*, 6> purchaseButtons{};  // level x1, x10, x100, armour x1, x10, x100
+        engine::ui::LoadingBar* hpBar = nullptr;
+        engine::ui::LoadingBar* hpDamageBar = nullptr;
+        engine::Node* hpDamageBg = nullptr;
+        NumberingUI* hpNumber = nullptr;
+    };
+    // Finds the row's widgets for hero id (a supported id).
+    void findRowWidgets(engine::Node* row, int id);
+    const RowWidgets& rowWidgets(engine::Node* row, int id);
+
     static bool supported(int id) { return id >= 1 && id <= MAX_NPC_ID; }
     static std::size_t index(int id) { return static_cast<std::size_t>(id - 1); }
     PriceTable& prices(NpcMenuSkipType kind, int count);
@@ -204,6 +220,8 @@ private:
     engine::Vec2 skipPosition;
     int skipNpcId = 0;
     std::int64_t lastPressNanos = 0;  // wall clock of the last long press or purchase
+
+    std::array<RowWidgets, MAX_NPC_ID> widgets{};
 
     PriceTable levelPrice1{}, levelPrice10{}, levelPrice100{};
     PriceTable hpPrice1{}, hpPrice10{}, hpPrice100{};

@@ -146,6 +146,7 @@ void NpcMenuLayer::hire(int nextId, engine::Node* row, const BigInt& price) {
 
     createLevelupButton(row, hero);
     createHpLevelupButton(row, hero);
+    if (supported(id)) findRowWidgets(row, id);  // the offer's row is the hero's now
     setNpcIconTouch(row, hero);
     if (scrollView != nullptr) scrollView->setInnerContainerPosition(scrolled);  // the list does not jump
 

@@ -7,6 +7,7 @@
 #include "engine/action/IntervalActions.h"
 #include "engine/base/Clock.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/LoadingBar.h"
 #include "game/battle/Calc.h"
 #include "game/battle/Npc.h"
 #include "game/battle/NpcSkillManager.h"
@@ -228,11 +229,30 @@ void NpcMenuLayer::redrawHpButtonNumber(engine::Node* row, const std::shared_ptr
     setEffectAndPriceNumber(button(row, "npc_hp_skip100"), gain100, hpPrice100[i]);
 }
 
+void NpcMenuLayer::findRowWidgets(engine::Node* row, int id) {
+    RowWidgets& found = widgets[index(id)];
+    found = RowWidgets{};
+    found.row = row;
+    if (row == nullptr) return;
+    for (std::size_t k = 0; k < std::size(kButtons); ++k) found.purchaseButtons[k] = button(row, kButtons[k].name);
+    found.hpBar = dynamic_cast<engine::ui::LoadingBar*>(row->getChildByName("hp_bar"));
+    found.hpDamageBar = dynamic_cast<engine::ui::LoadingBar*>(row->getChildByName("hp_bar_damage"));
+    found.hpDamageBg = row->getChildByName("hp_bar_bg_damage");
+    if (engine::Node* armour = row->getChildByName("ui_hero_armor_base_node"))
+        found.hpNumber = dynamic_cast<NumberingUI*>(armour->getChildByName("hpNumber"));
+}
+
+const NpcMenuLayer::RowWidgets& NpcMenuLayer::rowWidgets(engine::Node* row, int id) {
+    if (widgets[index(id)].row != row) findRowWidgets(row, id);
+    return widgets[index(id)];
+}
+
 void NpcMenuLayer::updateButtonByGold(engine::Node* row, int id) {
     if (!supported(id)) return;
-    for (const ButtonSpec& spec : kButtons)
-        if (engine::ui::Button* b = button(row, spec.name))
-            Util::setButtonEnabled(b, isBuyable(prices(spec.kind, spec.count)[index(id)]));
+    const RowWidgets& found = rowWidgets(row, id);
+    for (std::size_t k = 0; k < std::size(kButtons); ++k)
+        if (engine::ui::Button* b = found.purchaseButtons[k])
+            Util::setButtonEnabled(b, isBuyable(prices(kButtons[k].kind, kButtons[k].count)[index(id)]));
 }
 
 void NpcMenuLayer::setGoldEvent(engine::Node* row, int id) {

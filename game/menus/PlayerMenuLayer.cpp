@@ -184,6 +184,12 @@ bool PlayerMenuLayer::setting(std::weak_ptr<PlayerManager> manager) {
     }
     NumberingUI::replaceFromPosition(row, "level_base", "level", NUMBER_IMG_UI_LIST_TEXT, 12);
     NumberingUI* dmgLabel = NumberingUI::replaceFromPosition(row, "dmg_base", "dmg", NUMBER_IMG_UI_LIST_TEXT, 12);
+    for (std::size_t i = 0; i < kLevelButtons.size(); ++i) {
+        levelButtons[i] = child<engine::ui::Button>(row, kLevelButtons[i]);
+        gainLabels[i] = child<NumberingUI>(levelButtons[i], "effect");
+        priceLabels[i] = child<NumberingUI>(levelButtons[i], "price");
+    }
+    levelLabel = child<NumberingUI>(row, "level");
     createHeaderAndDmgLabel("window_header_player.png", dmgEventId, dmgLabel);
     updatePlayerLabel(row, player);
     registerHandler<PlayerDmgEvent>(buttonUpdateId,
@@ -223,7 +229,7 @@ bool PlayerMenuLayer::setting(std::weak_ptr<PlayerManager> manager) {
 
     createPrestigeItem(player);
 
-    auto* levelButton = child<engine::ui::Button>(row, "level_up_button");
+    engine::ui::Button* levelButton = levelButtons[0];
     updatePlayerButtonByGold(levelButton);
     registerHandler<GoldUpdateEvent>(goldUpdateEventId[0],
                                      [this, goldLabel, levelButton](const GoldUpdateEvent& event) {
@@ -253,11 +259,6 @@ void PlayerMenuLayer::sumLevelSkip(const std::shared_ptr<Player>& player, BigInt
     const PlayerEntity* current = model->get(level);
     if (current == nullptr) return;
 
-    // One instant: the factors and the heroes' DPS are the same for every row priced here.
-    const Calc::TapFactors factors = Player::tapFactors();
-    Calc::NpcDpsOnce heroesDps;
-    const BigInt atkNow = Calc::playerAtk(*current, factors, false, &heroesDps);
-
     // The prices of the next 1, 10 and 100 levels change only with the level: summed once per level.
     if (summedLevel != level) {
         summedLevel = level;
@@ -275,6 +276,13 @@ void PlayerMenuLayer::sumLevelSkip(const std::shared_ptr<Player>& player, BigInt
         }
     }
     levelPrices = summedPrices;
+    // At the last level there is no gain to price.
+    if (summedRows[0] == nullptr) return;
+
+    // One instant: the factors and the heroes' DPS are the same for every row priced here.
+    const Calc::TapFactors factors = Player::tapFactors();
+    Calc::NpcDpsOnce heroesDps;
+    const BigInt atkNow = Calc::playerAtk(*current, factors, false, &heroesDps);
     std::array<BigInt*, 3> gains = {&gain1, &gain10, &gain100};
     for (std::size_t index = 0; index < summedRows.size(); ++index) {
         if (summedRows[index] != nullptr)
@@ -285,20 +293,27 @@ void PlayerMenuLayer::sumLevelSkip(const std::shared_ptr<Player>& player, BigInt
 void PlayerMenuLayer::updatePlayerLabel(engine::Node* row, const std::shared_ptr<Player>& player) {
     std::array<BigInt, 3> gains{0, 0, 0};
     sumLevelSkip(player, gains[0], gains[1], gains[2]);
+    const bool ownRow = row != nullptr && row == playerRow;
     for (std::size_t i = 0; i < kLevelButtons.size(); ++i) {
-        engine::Node* button = child(row, kLevelButtons[i]);
-        setNumber(button, "effect", positiveOrDash(gains[i]));
-        setNumber(button, "price", positiveOrDash(levelPrices[i]));
+        engine::Node* button = ownRow ? levelButtons[i] : child(row, kLevelButtons[i]);
+        NumberingUI* gain = ownRow ? gainLabels[i] : child<NumberingUI>(button, "effect");
+        NumberingUI* price = ownRow ? priceLabels[i] : child<NumberingUI>(button, "price");
+        if (gain != nullptr) gain->setNumber(positiveOrDash(gains[i]));
+        if (price != nullptr) price->setNumber(positiveOrDash(levelPrices[i]));
     }
     const int level = player ? player->getLevel() : 0;
-    setNumber(row, "level", level > 0 ? std::to_string(level) : "-");
+    if (NumberingUI* label = ownRow ? levelLabel : child<NumberingUI>(row, "level"))
+        label->setNumber(level > 0 ? std::to_string(level) : "-");
 }
 
 void PlayerMenuLayer::updatePlayerButtonByGold(engine::ui::Button* levelButton) {
     if (levelButton == nullptr) return;
     engine::Node* row = levelButton->getParent();
+    const bool ownRow = row != nullptr && row == playerRow;
     for (std::size_t i = 0; i < kLevelButtons.size(); ++i) {
-        auto* button = i == 0 ? levelButton : child<engine::ui::Button>(row, kLevelButtons[i]);
+        auto* button = i == 0   ? levelButton
+                       : ownRow ? levelButtons[i]
+                                : child<engine::ui::Button>(row, kLevelButtons[i]);
         if (button == nullptr) continue;
         const BigInt& price = levelPrices[i];
         Util::setButtonEnabled(button, price > 0 && isBuyable(price));

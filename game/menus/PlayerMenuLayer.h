@@ -15,6 +15,7 @@
 namespace engine::ui {
 class Button;
 }
+class NumberingUI;
 class Player;
 class PlayerManager;
 class PlayerEntity;
@@ -113,6 +114,13 @@ private:
     int longPressTag = LONG_PRESS_TAG;
 
     engine::Node* playerRow = nullptr;
+    // The player row's level buttons (x1, x10, x100) with their gain and price labels, and its
+    // level label: found by name once the row is built, for the handlers of the damage and gold
+    // updates.
+    std::array<engine::ui::Button*, 3> levelButtons{};
+    std::array<NumberingUI*, 3> gainLabels{};
+    std::array<NumberingUI*, 3> priceLabels{};
+    NumberingUI* levelLabel = nullptr;
     engine::Node* prestigeItem = nullptr;
     std::unordered_map<int, engine::Node*> skillRows;
     // The handlers this menu registered (while the slots still hold them).

@@ -445,6 +445,10 @@ bool GameScene::setUpLabels() {
     worldName->setPosition(namePlaceholder->getPosition());
     namePlaceholder->removeFromParentAndCleanup(true);
     hudLayer->addChild(worldName);
+
+    enemyHpBar = hudChild("enemy_total_hp");
+    enemyHpDamageBar = hudChild("enemy_total_hp_damage");
+    enemyHpFlash = hudChild("ui_game_progressbar_enemy_bg_flash");
     return true;
 }
 
@@ -594,16 +598,25 @@ NumberingUI* GameScene::damageLabel(NumberingUI*& label, const char* placeholder
     return label;
 }
 
+const std::string& GameScene::textOf(ShownAmount& shown, const BigInt& value) {
+    if (!shown.known || shown.value != value) {
+        shown.value = value;
+        shown.text = Util::cppIntToSymbol(value);
+        shown.known = true;
+    }
+    return shown.text;
+}
+
 void GameScene::refreshDamageLabels() {
     std::shared_ptr<World> alive = world.lock();
     if (!alive) return;
     const BigInt total = alive->getPlayerRealDps() + alive->getNpcTotalRealDps();
     const BigInt tap = alive->getPlayerDmg();
     const BigInt heroes = alive->getNpcTotalDps();
-    damageLabel(dpsLabel, "dps_base_position")->setNumber(Util::cppIntToSymbol(total));
-    damageLabel(dmgLabel, "dmg_base_position")->setNumber(Util::cppIntToSymbol(tap));
+    damageLabel(dpsLabel, "dps_base_position")->setNumber(textOf(shownDps, total));
+    damageLabel(dmgLabel, "dmg_base_position")->setNumber(textOf(shownDmg, tap));
     if (EventManager* bus = EventManager::getInstance()) bus->sendEvent(std::make_shared<PlayerDmgEvent>(tap));
-    damageLabel(atkLabel, "atk_base_position")->setNumber(Util::cppIntToSymbol(heroes));
+    damageLabel(atkLabel, "atk_base_position")->setNumber(textOf(shownAtk, heroes));
     PlayerAchievement* achievements = PlayerAchievement::getInstance();
     if (heroes > achievements->getAchievementProgress(kAchievementDps))
         achievements->setAchievementProgress(kAchievementDps, heroes);
@@ -750,14 +763,15 @@ GameScene::GroupHp GameScene::groupHp(const std::vector<std::shared_ptr<Enemy>>&
 }
 
 void GameScene::showEnemyHpAtSpawn(const std::vector<std::shared_ptr<Enemy>>& spawned) {
-    setPercentOf(hudChild("enemy_total_hp"), 100);
-    auto* label = dynamic_cast<NumberingUI*>(hudChild("enemy_current_hp_text"));
+    setPercentOf(enemyHpBar, 100);
+    NumberingUI* label = enemyHpLabel;
     if (label == nullptr) {
         label = NumberingUI::create("0", NUMBER_IMG_ENEMY_HP_TEXT, 12);
         label->setAnchorPoint(engine::Vec2(1, 1));
         if (engine::Node* position = hudChild("enemy_hp_base_position")) label->setPosition(position->getPosition());
         label->setName("enemy_current_hp_text");
         hudLayer->addChild(label);
+        enemyHpLabel = label;
     }
     std::vector<std::shared_ptr<Enemy>> group;
     if (auto alive = world.lock(); alive && alive->getEnemyManager()) {
@@ -779,9 +793,9 @@ void GameScene::showEnemyHpAfterHit() {
         if (auto enemy = weak.lock()) group.push_back(std::move(enemy));
     if (group.empty()) return;
     const GroupHp hp = groupHp(group);
-    engine::Node* damageBar = hudChild("enemy_total_hp_damage");
-    engine::Node* flash = hudChild("ui_game_progressbar_enemy_bg_flash");
-    setPercentOf(hudChild("enemy_total_hp"), static_cast<float>(hp.percent));
+    engine::Node* damageBar = enemyHpDamageBar;
+    engine::Node* flash = enemyHpFlash;
+    setPercentOf(enemyHpBar, static_cast<float>(hp.percent));
     setPercentOf(damageBar, static_cast<float>(hp.percent));
 
     std::vector<engine::Node*> flashing;
@@ -803,8 +817,7 @@ void GameScene::showEnemyHpAfterHit() {
     blink->setTag(kHpFlashTag);
     hudLayer->runAction(blink);
 
-    if (auto* label = dynamic_cast<NumberingUI*>(hudChild("enemy_current_hp_text")))
-        label->setNumber(hp.current > 0 ? Util::cppIntToSymbol(hp.current) : "0");
+    if (NumberingUI* label = enemyHpLabel) label->setNumber(hp.current > 0 ? Util::cppIntToSymbol(hp.current) : "0");
 }
 
 std::string GameScene::bossTimerText(float seconds) {

@@ -147,6 +147,13 @@ private:
 
     // A label of the three damage read-outs, made at the placeholder's position on first use.
     NumberingUI* damageLabel(NumberingUI*& label, const char* placeholder);
+    // An amount a read-out shows and its text, made again only when the amount changes.
+    struct ShownAmount {
+        bool known = false;
+        BigInt value;
+        std::string text;
+    };
+    static const std::string& textOf(ShownAmount& shown, const BigInt& value);
     engine::Node* hudChild(const std::string& name) const;
 
     std::array<engine::ui::Button*, 7> skillButtons{};
@@ -161,6 +168,9 @@ private:
     NumberingUI* dpsLabel = nullptr;
     NumberingUI* dmgLabel = nullptr;
     NumberingUI* atkLabel = nullptr;
+    ShownAmount shownDps;
+    ShownAmount shownDmg;
+    ShownAmount shownAtk;
     NumberingUI* clockLabel = nullptr;
     NumberingUI* bossTimerLabel = nullptr;
     engine::ui::Button* videoRewardButton = nullptr;
@@ -171,6 +181,12 @@ private:
     engine::Sprite* background = nullptr;
     engine::Sprite* worldName = nullptr;
     NumberingUI* goldLabel = nullptr;
+    // The enemy group's HP bars and the flash behind them, found once; the HP figure, made with the
+    // first group.
+    engine::Node* enemyHpBar = nullptr;
+    engine::Node* enemyHpDamageBar = nullptr;
+    engine::Node* enemyHpFlash = nullptr;
+    NumberingUI* enemyHpLabel = nullptr;
     engine::ui::Button* supplyButton = nullptr;
     engine::Sprite* supplyGlow = nullptr;
     engine::Node* slideinDiamond = nullptr;

@@ -145,9 +145,10 @@ void grant(const std::shared_ptr<engine::ui::Button>& button, const std::shared_
 std::string Hud::skillTimerText(int seconds) {
     if (seconds < 0) seconds = 0;
     const int minutes = seconds < 6000 ? seconds / 60 : 99;
-    std::array<char, 16> buffer{};
-    std::snprintf(buffer.data(), buffer.size(), "%02d:%02d", minutes, seconds % 60);
-    return buffer.data();
+    const int rest = seconds % 60;
+    // Written digit by digit: the running skills' timers ask for it every frame.
+    return {static_cast<char>('0' + minutes / 10), static_cast<char>('0' + minutes % 10), ':',
+            static_cast<char>('0' + rest / 10), static_cast<char>('0' + rest % 10)};
 }
 
 std::string Hud::movieTimeText(const std::tm& left) {

@@ -1,10 +1,51 @@
 #include "game/widgets/NumberingUI.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <limits>
 
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrame.h"
 #include "engine/scene/SpriteFrameCache.h"
+
+namespace {
+
+// The glyph frames of one glyph set by character (nullptr: no glyph, or no frame in the cache), as
+// the sprite-frame cache listed them at `revision` under names starting with `prefix`. The frames
+// are the cache's own: they are used only while its revision is still that one, so the table holds
+// no references of its own.
+struct GlyphFrames {
+    std::uint64_t revision = std::numeric_limits<std::uint64_t>::max();
+    std::string prefix;
+    std::array<engine::SpriteFrame*, 256> frames{};
+};
+
+std::array<GlyphFrames, Define::NUMBER_IMAGES.size()> glyphTables;
+
+// The frames of one glyph set as the cache lists them now, looked up again only after the cache
+// changed.
+const std::array<engine::SpriteFrame*, 256>& glyphFrames(std::size_t set, const std::string& framePrefix) {
+    GlyphFrames& table = glyphTables[set];
+    const std::uint64_t revision = engine::SpriteFrameCache::getRevision();
+    if (table.revision != revision || table.prefix != framePrefix) {
+        table.frames.fill(nullptr);
+        auto* cache = engine::SpriteFrameCache::getInstance();
+        for (const auto& [character, glyph] : Define::numberMap)
+            table.frames[static_cast<unsigned char>(character)] =
+                cache->getSpriteFrameByName(framePrefix + glyph + ".png");
+        table.revision = revision;
+        table.prefix = framePrefix;
+    }
+    return table.frames;
+}
+
+std::size_t glyphSet(NumberImg img) {
+    const auto index = static_cast<std::size_t>(img);
+    return index < Define::NUMBER_IMAGES.size() ? index : 0;
+}
+
+}  // namespace
 
 NumberingUI* NumberingUI::create(const std::string& text, NumberImg numberImg, float spacing) {
     return engine::createAndInit<NumberingUI>(text, numberImg, spacing);
@@ -32,8 +73,7 @@ bool NumberingUI::init(const std::string& text, NumberImg img, float letterSpaci
     if (!init()) return false;
     numberImg = img;
     spacing = letterSpacing;
-    const auto index = static_cast<std::size_t>(img);
-    const auto& entry = Define::NUMBER_IMAGES.at(index < Define::NUMBER_IMAGES.size() ? index : 0);
+    const auto& entry = Define::NUMBER_IMAGES[glyphSet(img)];
     framePrefix = std::string("text/") + entry.folder + "/" + entry.prefix + "_";
     setCascadeOpacityEnabled(true);
     setCascadeColorEnabled(true);
@@ -59,18 +99,14 @@ void NumberingUI::setNumber(const std::string& text) {
         removeChild(last, true);
     }
 
-    auto* cache = engine::SpriteFrameCache::getInstance();
+    const auto& frames = glyphFrames(glyphSet(numberImg), framePrefix);
     float maxWidth = 0;
     float maxHeight = 0;
     for (std::size_t i = 0; i < length; ++i) {
         engine::Sprite* sprite = charSprites[i];
-        // A character without a glyph keeps whatever the sprite showed before (nothing, for a new one).
-        const auto glyph = Define::numberMap.find(text[i]);
-        if (glyph == Define::numberMap.end()) {
-            glyphsComplete = false;
-            continue;
-        }
-        engine::SpriteFrame* frame = cache->getSpriteFrameByName(framePrefix + glyph->second + ".png");
+        // A character without a glyph or its frame keeps whatever the sprite showed before (nothing,
+        // for a new one).
+        engine::SpriteFrame* frame = frames[static_cast<unsigned char>(text[i])];
         if (frame == nullptr || !sprite->initWithTexture(frame->getTexture(), frame->getRect())) {
             glyphsComplete = false;
             continue;

@@ -12,7 +12,8 @@ class Sprite;
 
 // The image-glyph label: a short text (a number, a time, a price) drawn as one sprite per character,
 // each showing a glyph frame "text/<folder>/<prefix>_<glyph>.png" of one glyph set. The frames come
-// from the sprite-frame cache; the label never loads a sheet. Opacity and colour cascade to every
+// from the sprite-frame cache, looked up once for all labels of a glyph set until the cache changes;
+// the label never loads a sheet. Opacity and colour cascade to every
 // glyph; setGlobalZOrder reaches every glyph too.
 class NumberingUI : public engine::Node {
 public:

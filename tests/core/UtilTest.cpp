@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -58,6 +61,57 @@ TEST(UtilCppIntToSymbol, ShowsPlainOrTruncatedWithAUnit) {
         {tenTo(645) * 123, "123000000000.00Z6"},
     };
     for (const Case& c : cases) EXPECT_EQ(Util::cppIntToSymbol(c.value), c.text) << c.value.str();
+}
+
+// The text as it was first written: every digit written out, then cut.
+std::string symbolFromAllDigits(const cpp_int& n) {
+    std::string digits = n.str();
+    if (n < 1000) return digits;
+    const std::size_t length = digits.size();
+    const std::size_t unit = std::min((length - 1) / 3 - 1, Util::SUFFIX_COUNT - 1);
+    const std::size_t leading = length - 3 * (unit + 1);
+    return digits.substr(0, leading) + "." + digits.substr(leading, 2) + Util::suffix[unit];
+}
+
+TEST(UtilCppIntToSymbol, GivesTheTextOfAllDigitsCutForEveryLengthAndBoundary) {
+    std::vector<cpp_int> values = {
+        cpp_int(std::numeric_limits<std::uint64_t>::max()),
+        cpp_int(std::numeric_limits<std::uint64_t>::max()) + 1,
+        cpp_int(std::numeric_limits<std::uint64_t>::max()) - 1,
+        cpp_int(std::numeric_limits<std::int64_t>::max()),
+        -cpp_int(std::numeric_limits<std::uint64_t>::max()) * 1000,
+        -1,
+    };
+    // Around every power of ten up to well past the last unit, where the digit count turns over
+    // and the estimate from the bit count is most likely off by one.
+    for (unsigned k = 0; k <= 700; ++k) {
+        const cpp_int power = tenTo(k);
+        for (cpp_int value : std::vector<cpp_int>{power - 1, power, power + 1, power * 7 + power / 3, power * 2 - 1})
+            values.push_back(value);
+    }
+    // Around every power of two up to 2400 bits (723 digits).
+    for (unsigned bit = 0; bit <= 2400; ++bit) {
+        const cpp_int power = cpp_int(1) << bit;
+        for (cpp_int value : std::vector<cpp_int>{power - 1, power, power + 1}) values.push_back(value);
+    }
+    // Digits of every kind, from one to 720 of them.
+    std::mt19937 random(20240611);
+    for (int length = 1; length <= 720; ++length) {
+        std::string digits(static_cast<std::size_t>(length), '0');
+        for (char& digit : digits) digit = static_cast<char>('0' + random() % 10);
+        if (digits[0] == '0') digits[0] = '1';
+        values.emplace_back(digits);
+    }
+    for (const cpp_int& value : values) {
+        ASSERT_EQ(Util::cppIntToSymbol(value), symbolFromAllDigits(value)) << value.str();
+        ASSERT_EQ(Util::cppIntToSymbol(-value), symbolFromAllDigits(-value)) << "-" << value.str();
+    }
+    // Amounts that come again among others, more of them than the texts kept from before.
+    const std::vector<cpp_int> amounts = {1234, tenTo(40) * 7, tenTo(600) + 5, 999999, tenTo(19), tenTo(300) * 42};
+    for (int i : {0, 1, 0, 2, 3, 4, 5, 0, 5, 1, 2, 2, 4, 0, 3, 5, 1}) {
+        const cpp_int& amount = amounts[static_cast<std::size_t>(i)];
+        ASSERT_EQ(Util::cppIntToSymbol(amount), symbolFromAllDigits(amount)) << i;
+    }
 }
 
 TEST(UtilCalcExponential, ScalesByAMillionAndTruncatesTowardZero) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "engine/action/Animate.h"
 #include "engine/action/Animation.h"
@@ -71,6 +73,10 @@ TEST_F(SpriteFrameTest, SheetWithRotatedAndTrimmedFramesResolvesByNameAndAlias) 
 
     for (const char* unknown : {"parts/silver.png", "", "gold.png", "lumaform/parts/gold.png"})
         EXPECT_EQ(cache_->getSpriteFrameByName(unknown), nullptr) << unknown;
+    // A name is the view's characters only, not what follows them.
+    const std::string longer = "parts/gold.png2";
+    EXPECT_EQ(cache_->getSpriteFrameByName(std::string_view(longer).substr(0, 14)), plain);
+    EXPECT_EQ(cache_->getSpriteFrameByName(std::string_view(longer).substr(0, 13)), nullptr);
 
     // Loading it again is harmless: the same frame objects stay.
     ASSERT_TRUE(cache_->addSpriteFramesWithFile(kSheet));
@@ -125,6 +131,35 @@ TEST_F(SpriteFrameTest, SpritesShowFramesAndKeepThemWhenTheSheetIsRemoved) {
     EXPECT_EQ(shown->getReferenceCount(), 1u);  // the sprite's own
     EXPECT_EQ(shown->getTexture()->getContentSize(), Size(64, 32));
     sprite->release();
+}
+
+TEST_F(SpriteFrameTest, TheRevisionMovesWithEveryChangeOfTheNamesAndOnlyThen) {
+    std::uint64_t seen = SpriteFrameCache::getRevision();
+    auto moved = [&seen] {
+        const bool changed = SpriteFrameCache::getRevision() != seen;
+        seen = SpriteFrameCache::getRevision();
+        return changed;
+    };
+    ASSERT_TRUE(cache_->addSpriteFramesWithFile(kSheet));
+    EXPECT_TRUE(moved()) << "a sheet loaded";
+    ASSERT_TRUE(cache_->addSpriteFramesWithFile(kSheet));
+    EXPECT_NE(cache_->getSpriteFrameByName("parts/gold.png"), nullptr);
+    EXPECT_FALSE(moved()) << "the same sheet again, a look-up";
+
+    SpriteFrame* gold = cache_->getSpriteFrameByName("parts/gold.png");
+    cache_->addSpriteFrame(gold, "parts/gold.png");
+    EXPECT_TRUE(moved()) << "a name listed again, even with the same frame";
+    cache_->removeSpriteFrameByName("parts/gold.png");
+    EXPECT_TRUE(moved()) << "a name dropped";
+    cache_->removeSpriteFrameByName("parts/gold.png");
+    EXPECT_FALSE(moved()) << "a name not listed";
+    cache_->removeSpriteFramesFromFile(kSheet);
+    EXPECT_TRUE(moved()) << "a sheet removed";
+
+    // An empty cache ended, and the one made after it: a revision kept from before never matches.
+    SpriteFrameCache::destroyInstance();
+    cache_ = SpriteFrameCache::getInstance();
+    EXPECT_TRUE(moved());
 }
 
 TEST_F(SpriteFrameTest, WholeImagesAndBrokenSheets) {

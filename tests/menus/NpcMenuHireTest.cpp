@@ -2,6 +2,7 @@
 // turns the offer into the hero's row and appends the next offer, and the end of the heroes.
 #include <gtest/gtest.h>
 
+#include "engine/ui/LoadingBar.h"
 #include "game/widgets/AnimationPopup.h"
 #include "tests/menus/NpcMenuTestSupport.h"
 
@@ -93,6 +94,31 @@ TEST_F(NpcMenuHireTest, HiringTurnsTheOfferIntoTheHerosRowAndOffersTheNextBelowI
     EXPECT_EQ(lina->getLevel(), 2);
     EXPECT_EQ(gold->getShownGold(), 993 - 14);
     EXPECT_TRUE(child(offer, "npc_levelup_button")->isVisible());
+}
+
+TEST_F(NpcMenuHireTest, TheHiredHerosRowFollowsTheGoldAndTheHerosHp) {
+    hire(1);
+    gold->addGold(7 + 13);  // Lina's hire, then one short of her level 2 (14); armour level 2 costs 8
+    ASSERT_NE(openMenu(), nullptr);
+    engine::Node* offer = offerRow();
+    tap(hireButton());
+    ASSERT_EQ(row(2), offer);
+    const std::shared_ptr<Npc> lina = heroes->getNpcs().back().lock();
+    ASSERT_EQ(lina->getId(), 2);
+    engine::ui::Button* level = button(offer, "npc_levelup_button");
+    engine::ui::Button* armour = button(offer, "npc_hp_levelup_button");
+    EXPECT_FALSE(level->isBright());
+    EXPECT_TRUE(armour->isBright());
+
+    gold->addGold(1);
+    EXPECT_TRUE(level->isBright());
+    gold->useGold(7);
+    EXPECT_FALSE(level->isBright());
+    EXPECT_FALSE(armour->isBright());
+
+    lina->setHp(200);
+    EXPECT_FLOAT_EQ(child<engine::ui::LoadingBar>(offer, "hp_bar")->getPercent(), 40);
+    EXPECT_EQ(number(child(offer, "ui_hero_armor_base_node"), "hpNumber"), "200");
 }
 
 TEST_F(NpcMenuHireTest, HiringTheLastHeroLeavesNoOffer) {

@@ -165,6 +165,17 @@ TEST_F(LastLevelsTest, CountsBeyondTheLastLevelShowADashAndCannotBeBought) {
     EXPECT_EQ(sounds(), std::vector<std::string>{"se/disable.wav"});
     tap(x1);
     EXPECT_EQ(player->getLevel(), 116);
+
+    // At the last level nothing is offered any more.
+    for (int level = 116; level < 120; ++level) tap(x1);
+    ASSERT_EQ(player->getLevel(), 120);
+    EventManager::getInstance()->sendEvent(std::make_shared<PlayerDmgEvent>(BigInt(45678)));
+    for (engine::ui::Button* button : {x1, x10, x100}) {
+        EXPECT_EQ(number(button, "price"), "-");
+        EXPECT_EQ(number(button, "effect"), "-");
+        EXPECT_FALSE(button->isBright());
+    }
+    EXPECT_EQ(number(row, "level"), "120");
 }
 
 TEST_F(PlayerMenuTest, ALongPressOnAnAffordableButtonSlidesTheSkipButtonsOut) {

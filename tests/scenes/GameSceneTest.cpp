@@ -470,8 +470,12 @@ TEST_F(GameSceneTest, EveryThirdFrameRefreshesTheDamageReadOutsPostsTheTapDamage
     EXPECT_EQ(PlayerAchievement::getInstance()->getAchievementProgress(4), battle->getNpcTotalDps());
 
     PlayerAchievement::getInstance()->setAchievementProgress(PlayerAchievement::ACHIEVEMENT_DPS, BigInt("10") << 100);
+    const BigInt heroesBefore = battle->getNpcTotalDps();
+    battle->getNpcManager()->getNpcs().front().lock()->appendLevel(1);
     frames(3);
     EXPECT_EQ(PlayerAchievement::getInstance()->getAchievementProgress(4), BigInt("10") << 100) << "never lowered";
+    ASSERT_NE(battle->getNpcTotalDps(), heroesBefore);
+    EXPECT_EQ(textOf(game->getAtkLabel()), Util::cppIntToSymbol(battle->getNpcTotalDps())) << "a changed amount shows";
     EventManager::getInstance()->removeEventHandler<PlayerDmgEvent>(listening);
 }
 

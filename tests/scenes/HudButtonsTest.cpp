@@ -227,8 +227,9 @@ TEST(HudTimerText, MinutesAndSecondsCappedAt99Minutes) {
         int seconds;
         const char* text;
     };
-    for (const Case& c : {Case{0, "00:00"}, Case{7, "00:07"}, Case{90, "01:30"}, Case{247, "04:07"},
-                          Case{5999, "99:59"}, Case{6000, "99:00"}, Case{7199, "99:59"}, Case{-3, "00:00"}})
+    for (const Case& c :
+         {Case{0, "00:00"}, Case{7, "00:07"}, Case{90, "01:30"}, Case{247, "04:07"}, Case{5999, "99:59"},
+          Case{6000, "99:00"}, Case{7199, "99:59"}, Case{-3, "00:00"}, Case{2147483647, "99:07"}})
         EXPECT_EQ(Hud::skillTimerText(c.seconds), c.text) << c.seconds;
     std::tm left{};
     left.tm_hour = 3;

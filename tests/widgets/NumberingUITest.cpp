@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "engine/loop/Director.h"
 #include "engine/scene/Sprite.h"
@@ -12,6 +13,7 @@
 #include "engine/scene/SpriteFrameCache.h"
 #include "engine/scene/TextureCache.h"
 #include "tests/support/EngineTestSupport.h"
+#include "tests/support/SearchPaths.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -91,6 +93,73 @@ TEST_F(NumberingUITest, EqualGlyphsAdvanceBySpacingAndSetFourSitsFiveBelow) {
     EXPECT_EQ(label->getContentSize(), engine::Size(4 * 17, 20));
     for (std::size_t i = 0; i < 4; ++i)
         EXPECT_EQ(label->getCharSprites()[i]->getPosition(), engine::Vec2(17.0f * static_cast<float>(i), -5)) << i;
+}
+
+// What a label draws: its size, and each glyph's picture, place, look and drawing order.
+void expectDrawsAlike(const NumberingUI& label, const NumberingUI& fresh) {
+    EXPECT_EQ(label.getContentSize(), fresh.getContentSize());
+    ASSERT_EQ(label.getCharSprites().size(), fresh.getCharSprites().size());
+    ASSERT_EQ(label.getChildrenCount(), fresh.getChildrenCount());
+    for (std::size_t i = 0; i < label.getCharSprites().size(); ++i) {
+        SCOPED_TRACE(i);
+        const engine::Sprite* glyph = label.getCharSprites()[i];
+        const engine::Sprite* expected = fresh.getCharSprites()[i];
+        EXPECT_EQ(label.getChildren()[i], glyph) << "drawn in text order";
+        EXPECT_EQ(glyph->getTexture(), expected->getTexture());
+        EXPECT_EQ(glyph->getTextureRect(), expected->getTextureRect());
+        EXPECT_EQ(glyph->isTextureRectRotated(), expected->isTextureRectRotated());
+        EXPECT_EQ(glyph->getContentSize(), expected->getContentSize());
+        EXPECT_EQ(glyph->getPosition(), expected->getPosition());
+        EXPECT_EQ(glyph->getAnchorPoint(), expected->getAnchorPoint());
+        EXPECT_EQ(glyph->getScaleX(), expected->getScaleX());
+        EXPECT_EQ(glyph->getScaleY(), expected->getScaleY());
+        EXPECT_EQ(glyph->isVisible(), expected->isVisible());
+        EXPECT_EQ(glyph->getDisplayedOpacity(), expected->getDisplayedOpacity());
+        EXPECT_EQ(glyph->getDisplayedColor(), expected->getDisplayedColor());
+        EXPECT_EQ(glyph->getGlobalZOrder(), expected->getGlobalZOrder());
+        EXPECT_EQ(glyph->getLocalZOrder(), expected->getLocalZOrder());
+    }
+}
+
+TEST_F(NumberingUITest, ATextChangedShorterLongerAndBackDrawsWhatAFreshLabelOfItDraws) {
+    // Glyphs of different widths, so that a sprite left at an old place or with an old picture shows.
+    const std::vector<std::string> texts = {"1.23k", "7", "999.99Z", "", "12:05", "1.23k", "-", "1.23k"};
+    for (const auto& [set, spacing] : {std::pair{NUMBER_IMG_GOLD, 0.0f}, {NUMBER_IMG_WAVE_TEXT, 17.0f}}) {
+        SCOPED_TRACE(set);
+        auto* label = NumberingUI::create(texts.front(), set, spacing);
+        layer->addChild(label);
+        label->setOpacity(120);
+        label->setColor(engine::Color3B(255, 42, 42));
+        label->setGlobalZOrder(3);
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(text);
+            label->setNumber(text);
+            auto* fresh = NumberingUI::create(text, set, spacing);
+            layer->addChild(fresh);
+            fresh->setOpacity(120);
+            fresh->setColor(engine::Color3B(255, 42, 42));
+            fresh->setGlobalZOrder(3);
+            expectDrawsAlike(*label, *fresh);
+        }
+    }
+}
+
+TEST_F(NumberingUITest, AGlyphFrameListedAgainUnderItsNameIsShownFromTheNextChange) {
+    auto* label = NumberingUI::create("25", NUMBER_IMG_GOLD, 0);
+    const std::string five = "text/gold/gold_text_5.png";
+    engine::SpriteFrameCache::getInstance()->addSpriteFrame(
+        engine::SpriteFrame::create(texture, engine::Rect(40, 2, 30, 20)), five);
+    EXPECT_EQ(label->getCharSprites()[1]->getTextureRect(), engine::Rect(rectX.at(five), 0, 12, 20))
+        << "what is shown stays";
+    label->setNumber("52");
+    EXPECT_EQ(label->getCharSprites()[0]->getTextureRect(), engine::Rect(40, 2, 30, 20));
+    EXPECT_EQ(label->getContentSize(), engine::Size(30 + 12, 20));
+
+    engine::SpriteFrameCache::getInstance()->removeSpriteFrameByName(five);
+    label->setNumber("5");
+    EXPECT_EQ(label->getCharSprites()[0]->getTextureRect(), engine::Rect(40, 2, 30, 20))
+        << "a dropped frame is not shown again: the sprite keeps its picture";
+    EXPECT_EQ(label->getContentSize().height, 0) << "nor measured";
 }
 
 TEST_F(NumberingUITest, UnknownCharacterOrFrameKeepsTheSpritesFormerImageAndIsNotMeasured) {
@@ -182,6 +251,55 @@ TEST_F(NumberingUITest, ReplaceFromPositionPutsTheBottomRightCornerOnThePlacehol
     EXPECT_FLOAT_EQ(label->getBoundingBox().getMinY(), 40);
 
     EXPECT_EQ(NumberingUI::replaceFromPosition(layer, "no_such_node", "x", NUMBER_IMG_GOLD, 0), nullptr);
+}
+
+// The game's own glyph sheet, removed and loaded again under labels that show its frames.
+class NumberingUISheetTest : public testing::Test {
+protected:
+    void SetUp() override {
+        layer = kvlma::test::runSceneWithLayer();
+        kvlma::test::addAssetSearchPaths(kvlma::test::Lumaform::Without);
+        ASSERT_TRUE(cache()->addSpriteFramesWithFile(kSheet));
+    }
+    static engine::SpriteFrameCache* cache() { return engine::SpriteFrameCache::getInstance(); }
+    static engine::Rect glyphRect(const std::string& glyph) {
+        return cache()->getSpriteFrameByName("text/btn_text/btn_text_" + glyph + ".png")->getRect();
+    }
+
+    static constexpr const char* kSheet = "lumaform/parts/parts.plist";
+    engine::Layer* layer = nullptr;
+};
+
+TEST_F(NumberingUISheetTest, ARemovedSheetsGlyphsAreNotShownAndTheReloadedOnesAre) {
+    auto* label = NumberingUI::create("123", NUMBER_IMG_BTN_TEXT, 10);
+    layer->addChild(label);
+    const std::vector<engine::Rect> shown = {glyphRect("1"), glyphRect("2"), glyphRect("3")};
+    auto* before = NumberingUI::create("123", NUMBER_IMG_BTN_TEXT, 10);
+    layer->addChild(before);
+    expectDrawsAlike(*label, *before);
+
+    cache()->removeSpriteFramesFromFile(kSheet);
+    ASSERT_EQ(cache()->getSpriteFrameByName("text/btn_text/btn_text_4.png"), nullptr);
+    label->setNumber("456");
+    ASSERT_EQ(label->getCharSprites().size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(label->getCharSprites()[i]->getTextureRect(), shown[i]) << "the former picture stays at " << i;
+
+    ASSERT_TRUE(cache()->addSpriteFramesWithFile(kSheet));
+    label->setNumber("456");  // the same text: its glyphs were missing, so they are looked up again
+    auto* fresh = NumberingUI::create("456", NUMBER_IMG_BTN_TEXT, 10);
+    layer->addChild(fresh);
+    expectDrawsAlike(*label, *fresh);
+    EXPECT_EQ(label->getCharSprites()[0]->getTextureRect(), glyphRect("4"));
+
+    // A cache made anew lists no glyphs until the sheet is loaded into it.
+    const engine::Rect four = glyphRect("4");
+    engine::SpriteFrameCache::destroyInstance();
+    label->setNumber("7");
+    EXPECT_EQ(label->getCharSprites()[0]->getTextureRect(), four);
+    ASSERT_TRUE(cache()->addSpriteFramesWithFile(kSheet));
+    label->setNumber("7");
+    EXPECT_EQ(label->getCharSprites()[0]->getTextureRect(), glyphRect("7"));
 }
 
 }  // namespace
