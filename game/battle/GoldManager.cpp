@@ -28,6 +28,7 @@
 #include "game/core/SaveKeys.h"
 #include "game/core/SoundManager.h"
 #include "game/core/Util.h"
+#include "game/core/WalkCopy.h"
 #include "game/core/models/NpcLevelModel.h"
 #include "game/core/models/PlayerModel.h"
 #include "game/core/models/PlayerSkillModel.h"
@@ -486,14 +487,12 @@ void GoldManager::onFrame(float dt) {
     if (World::getInstance().expired()) return;
     const float height = engine::Director::getInstance()->getVisibleSize().height;
     // The coins of this frame: a coin that expires leaves the list on the way. The room is kept.
-    frameCoins.assign(coins.begin(), coins.end());
-    for (const auto& gold : frameCoins) {
+    for (const auto& gold : WalkCopy(frameCoins, coins)) {
         if (gold->touched) continue;
         gold->setLocalZOrder(static_cast<int>(height - gold->getPosition().y));
         gold->lifeTime += dt;
         if (gold->lifeTime > kCoinLifeTime) toTouchedState(gold, engine::Vec2(0.0f, 0.0f));
     }
-    frameCoins.clear();
     if (coinSoundWindow > 0.0f) {
         coinSoundTimer += dt;
         if (coinSoundTimer > coinSoundStep) {

@@ -130,13 +130,6 @@ std::vector<std::weak_ptr<Npc>> NpcManager::getNpcs() const { return {npcs.begin
 
 std::vector<std::weak_ptr<Npc>> NpcManager::getAliveNpcs() const { return {livingNpcs.begin(), livingNpcs.end()}; }
 
-std::vector<std::weak_ptr<Npc>> NpcManager::getDamagableNpcs() const {
-    std::vector<std::weak_ptr<Npc>> damagable;
-    for (const std::shared_ptr<Npc>& npc : livingNpcs)
-        if (!(npc->getStealthTime() > 0.0f)) damagable.push_back(npc);
-    return damagable;
-}
-
 void NpcManager::getDamagableNpcs(std::vector<std::weak_ptr<CharacterBase>>& damagable) const {
     damagable.clear();
     for (const std::shared_ptr<Npc>& npc : livingNpcs)

@@ -50,9 +50,8 @@ public:
     std::vector<std::weak_ptr<Npc>> getAliveNpcs() const;
     // The living heroes themselves, for a walk that neither keeps them nor changes who lives.
     const std::vector<std::shared_ptr<Npc>>& getLivingNpcs() const { return livingNpcs; }
-    // The living heroes whose stealth time is over (the ones enemies may pick); the second form puts
-    // them into the list in place of what it held.
-    std::vector<std::weak_ptr<Npc>> getDamagableNpcs() const;
+    // Puts the living heroes whose stealth time is over (the ones enemies may pick) into the list, in
+    // place of what it held.
     void getDamagableNpcs(std::vector<std::weak_ptr<CharacterBase>>& damagable) const;
 
     // Told by the death and revival states.

@@ -12,7 +12,8 @@
 template <class T>
 class WalkCopy {
 public:
-    WalkCopy(std::vector<T>& room, const std::vector<T>& list) : room(room), items(std::move(room)) {
+    template <class List>
+    WalkCopy(std::vector<T>& room, const List& list) : room(room), items(std::move(room)) {
         items.assign(list.begin(), list.end());
     }
     ~WalkCopy() {

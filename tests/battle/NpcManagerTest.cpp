@@ -224,13 +224,16 @@ TEST_F(NpcManagerTest, EnemiesPickOnlyHeroesWhoseStealthIsOver) {
         attacked = attacked || enemyState() == "Attacked";
     }
     EXPECT_FALSE(attacked);
-    EXPECT_TRUE(heroes->getDamagableNpcs().empty());
+    std::vector<std::weak_ptr<CharacterBase>> damagable;
+    heroes->getDamagableNpcs(damagable);
+    EXPECT_TRUE(damagable.empty());
     ASSERT_GT(enemy->getAttackTimer(), enemy->getNextAttackTime()) << "the enemy is overdue";
     for (int i = 0; i < 10 && !attacked; ++i) {
         step();
         attacked = enemyState() == "Attacked";
     }
-    EXPECT_EQ(heroes->getDamagableNpcs().size(), 1u);
+    heroes->getDamagableNpcs(damagable);
+    EXPECT_EQ(damagable.size(), 1u);
     EXPECT_TRUE(attacked) << "an overdue enemy attacks in the first frame a hero can be hit";
 }
 
